@@ -1,0 +1,19 @@
+#pragma once
+
+// The millisecond clock that times answers and pauses. The program links clock.cpp; the tests
+// link a fake clock with the same functions.
+
+#include <cstdint>
+
+// Milliseconds of real time since the program started, as a 32-bit count that wraps.
+std::int32_t readClock();
+
+// Sleeps for at least this many milliseconds; nothing for none.
+void sleepMilliseconds(std::int32_t milliseconds);
+
+// The milliseconds from one reading to a later one. The count wraps, so the difference is taken
+// modulo 2^32 and read as signed.
+inline std::int32_t millisecondsBetween(std::int32_t start, std::int32_t end) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(end) -
+                                   static_cast<std::uint32_t>(start));
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+// The five things the drill does with its console: write a text, a whole number or a real, and
+// read a whole number or a letter. Every write is on the screen before it returns, so a prompt is
+// always visible while its read waits.
+
+#include <cstdint>
+#include <type_traits>
+
+void writeText(const char* text);
+void writeWholeNumber(std::int32_t number);
+
+// In the six-digit general form: 93.3333, 0.05, 100.
+void writeReal(double number);
+
+// Reads the next whole number that is typed. An entry that is no number is dropped with the rest
+// of its line, and the read goes on with the next line as after an empty one; so every read ends
+// with a number in v. At the end of the input the program ends, with status 1.
+void readWholeNumber(std::int16_t& v);
+
+// Reads the next character that is not white space. At the end of the input the program ends,
+// with status 1.
+void readLetter(char& c);
+
+// Writes its parts in order, each by its kind, so that a line of the dialogue reads as one call:
+// say("  Sorry, ", firstAddend, " plus ", secondAddend, " equals ", sum, "\n\n").
+template <typename... Parts> void say(const Parts&... parts) {
+  auto writePart = [](const auto& part) {
+    using Part = std::decay_t<decltype(part)>;
+    static_assert(!std::is_same_v<Part, char>, "a single character is written as a text");
+    if constexpr (std::is_floating_point_v<Part>) {
+      writeReal(part);
+    } else if constexpr (std::is_integral_v<Part>) {
+      writeWholeNumber(part);
+    } else {
+      writeText(part);
+    }
+  };
+  (writePart(parts), ...);
+}
