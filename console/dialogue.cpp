@@ -15,7 +15,9 @@ namespace {
 
 } // namespace
 
-void writeText(const char* text) { writeOutput(text); }
+void writeText(const char* text) {
+  writeOutput(text);
+}
 
 void writeWholeNumber(std::int32_t number) {
   char digits[16];

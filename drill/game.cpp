@@ -57,8 +57,7 @@ bool doSet(const std::int16_t& biggestSum, std::int16_t& numSeconds, std::int16_
     // Every problem draws its first addend from the whole range, not from what the problem
     // before left over.
     maxLeft = biggestSum;
-    doProblem(biggestSum, numSeconds, maxLeft, numRight, numWrong, cumRight, cumWrong,
-              cumProblems);
+    doProblem(biggestSum, numSeconds, maxLeft, numRight, numWrong, cumRight, cumWrong, cumProblems);
   }
 
   writeReports(numRight, numWrong, SET_SIZE, cumProblems, cumRight, cumWrong, percentRight);

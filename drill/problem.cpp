@@ -12,7 +12,9 @@ std::int16_t sumOf(std::int16_t firstAddend, std::int16_t secondAddend) {
 }
 
 // Tallies count one by one; a 16-bit tally wraps rather than overflows.
-template <typename Tally> void addOne(Tally& tally) { tally = static_cast<Tally>(tally + 1); }
+template <typename Tally> void addOne(Tally& tally) {
+  tally = static_cast<Tally>(tally + 1);
+}
 
 } // namespace
 

@@ -1,0 +1,152 @@
+#include "console/dialogue.hpp"
+#include "tests/scripted_console.hpp"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+
+namespace {
+
+class Dialogue : public ::testing::Test {
+protected:
+  void SetUp() override { scripted::reset(); }
+};
+
+struct NumberEntry {
+  const char* typed;
+  std::int16_t value;
+  const char* leftPending;
+};
+
+TEST_F(Dialogue, ReadsAWholeNumberAndLeavesWhatFollowsIt) {
+  const NumberEntry entries[] = {
+      {"42\n", 42, "\n"},
+      {"   42\n", 42, "\n"},
+      {"\n\n\t42\n", 42, "\n"},
+      {"+7\n", 7, "\n"},
+      {"-7\n", -7, "\n"},
+      {"012\n", 10, "\n"},
+      {"0x1F\n", 31, "\n"},
+      {"0X1f\n", 31, "\n"},
+      {"-0x10\n", -16, "\n"},
+      {"0\n", 0, "\n"},
+      {"00\n", 0, "\n"},
+      {"08\n", 0, "8\n"},
+      {"09\n", 0, "9\n"},
+      {"0189\n", 1, "89\n"},
+      {"0xfg\n", 15, "g\n"},
+      {"70000\n", 4464, "\n"},
+      {"40000\n", -25536, "\n"},
+      {"65536\n", 0, "\n"},
+      {"-70000\n", -4464, "\n"},
+      {"4294967297\n", 1, "\n"},
+      {"0x12345\n", 0x2345, "\n"},
+      {"12 7\n", 12, " 7\n"},
+      {"12abc\n", 12, "abc\n"},
+      {"12", 12, ""},
+      // No number on a line: the line is dropped and the read goes on with the next.
+      {"abc\n5\n", 5, "\n"},
+      {"- 7\n5\n", 5, "\n"},
+      {"0x\n5\n", 5, "\n"},
+      {"+\n5\n", 5, "\n"},
+      {"--5\n6\n", 6, "\n"},
+      {"abc 12\n9 8\n", 9, " 8\n"},
+      {"\x80\xff\x01\n3\n", 3, "\n"},
+  };
+  for (const NumberEntry& entry : entries) {
+    SCOPED_TRACE(testing::Message() << "typed \"" << entry.typed << "\"");
+    scripted::reset();
+    scripted::type(entry.typed);
+    std::int16_t v = 99;
+    readWholeNumber(v);
+    EXPECT_EQ(v, entry.value);
+    EXPECT_EQ(scripted::unread(), entry.leftPending);
+    EXPECT_EQ(scripted::screen(), "") << "a read writes nothing";
+  }
+}
+
+TEST_F(Dialogue, WhatOneNumberLeavesIsTheNextReadsWithoutWaiting) {
+  scripted::type("08\n");
+  scripted::type("12abc\n");
+  scripted::type("7\n");
+  std::int16_t v = 0;
+  readWholeNumber(v);
+  EXPECT_EQ(v, 0);
+  readWholeNumber(v);
+  EXPECT_EQ(v, 8) << "the 8 left by 08";
+  readWholeNumber(v);
+  EXPECT_EQ(v, 12);
+  EXPECT_EQ(scripted::unread(), "abc\n7\n");
+  readWholeNumber(v);
+  EXPECT_EQ(v, 7) << "abc is dropped with its line";
+}
+
+TEST_F(Dialogue, ANumberReadAfterALetterDropsTheLettersLeft) {
+  scripted::type("yes\n");
+  scripted::type("7\n", 2500);
+  char c = '\0';
+  readLetter(c);
+  EXPECT_EQ(c, 'y');
+  EXPECT_EQ(scripted::unread(), "es\n7\n");
+  EXPECT_EQ(scripted::now(), 0);
+  std::int16_t v = 0;
+  readWholeNumber(v);
+  EXPECT_EQ(v, 7);
+  EXPECT_EQ(scripted::now(), 2500) << "the read waited for the next line";
+}
+
+struct LetterEntry {
+  const char* typed;
+  char letter;
+  const char* leftPending;
+};
+
+TEST_F(Dialogue, ReadsTheFirstCharacterThatIsNotWhiteSpace) {
+  const LetterEntry entries[] = {
+      {"y\n", 'y', "\n"},         {"  \n\n  y\n", 'y', "\n"}, {"yes\n", 'y', "es\n"},
+      {"7\n", '7', "\n"},         {"Y\n", 'Y', "\n"},         {"\v\f\r\tn\n", 'n', "\n"},
+      {"\xe9t\n", '\xe9', "t\n"}, {"-\n", '-', "\n"},
+  };
+  for (const LetterEntry& entry : entries) {
+    SCOPED_TRACE(testing::Message() << "typed \"" << entry.typed << "\"");
+    scripted::reset();
+    scripted::type(entry.typed);
+    char c = '\0';
+    readLetter(c);
+    EXPECT_EQ(c, entry.letter);
+    EXPECT_EQ(scripted::unread(), entry.leftPending);
+  }
+}
+
+TEST_F(Dialogue, EndOfInputEndsTheProgramWithStatusOne) {
+  for (const char* typed : {"", "   \n\n", "abc", "abc\n", "-", "0x"}) {
+    SCOPED_TRACE(testing::Message() << "typed \"" << typed << "\", then the input ended");
+    scripted::reset();
+    scripted::type(typed);
+    std::int16_t v = 0;
+    EXPECT_EXIT(readWholeNumber(v), testing::ExitedWithCode(1), "");
+  }
+  for (const char* typed : {"", "   \n\n"}) {
+    SCOPED_TRACE(testing::Message() << "typed \"" << typed << "\", then the input ended");
+    scripted::reset();
+    scripted::type(typed);
+    char c = '\0';
+    EXPECT_EXIT(readLetter(c), testing::ExitedWithCode(1), "");
+  }
+}
+
+TEST_F(Dialogue, ANumberEndedByTheEndOfInputIsStillRead) {
+  scripted::type("12");
+  std::int16_t v = 0;
+  readWholeNumber(v);
+  EXPECT_EQ(v, 12);
+  EXPECT_EXIT(readWholeNumber(v), testing::ExitedWithCode(1), "");
+}
+
+TEST_F(Dialogue, WritesTextsAndWholeNumbersAsTheyAre) {
+  say("  Sorry, ", 0, " plus ", 50, " equals ", -5, "|", INT32_MIN, "|", std::int16_t{-32768},
+      "\n\n");
+  EXPECT_EQ(scripted::screen(), "  Sorry, 0 plus 50 equals -5|-2147483648|-32768\n\n");
+}
+
+} // namespace

@@ -1,0 +1,38 @@
+#include "drill/pause.hpp"
+#include "tests/scripted_console.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Wakeups {
+  std::int32_t longestSleep;
+  int sleeps;
+};
+
+TEST(FourSecondPause, EndsAtTheFirstReadingFourSecondsOnWhateverWakesItEarly) {
+  const Wakeups cases[] = {{4000, 1}, {100000, 1}, {3999, 2}, {1000, 4}, {1500, 3}, {1, 4000}};
+  for (const Wakeups& c : cases) {
+    SCOPED_TRACE(testing::Message() << "sleeps last at most " << c.longestSleep << " ms");
+    scripted::reset();
+    scripted::setNow(12345);
+    scripted::limitSleepsTo(c.longestSleep);
+    scripted::type("5\n");
+    pauseFourSeconds();
+    EXPECT_EQ(scripted::now(), 12345 + 4000) << "a reading at 3999 ms does not end it";
+    EXPECT_EQ(scripted::sleepsTaken(), c.sleeps);
+    EXPECT_EQ(scripted::screen(), "");
+    EXPECT_EQ(scripted::unread(), "5\n") << "keys typed meanwhile wait for the next read";
+  }
+}
+
+TEST(FourSecondPause, RunsAcrossTheClocksWrap) {
+  scripted::reset();
+  scripted::setNow(INT32_MAX - 1000);
+  pauseFourSeconds();
+  EXPECT_EQ(scripted::now(),
+            static_cast<std::int32_t>(static_cast<std::uint32_t>(INT32_MAX) + 3000));
+  EXPECT_EQ(scripted::sleepsTaken(), 1);
+}
+
+} // namespace

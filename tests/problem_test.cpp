@@ -1,0 +1,113 @@
+#include "drill/generator.hpp"
+#include "drill/problem.hpp"
+#include "tests/scripted_console.hpp"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+struct Tallies {
+  std::int16_t numRight = 3;
+  std::int16_t numWrong = 4;
+  std::int16_t cumRight = 10;
+  std::int16_t cumWrong = 20;
+  std::int16_t cumProblems = 30;
+};
+
+// With the generator seeded with 1 and a biggest sum of 99 the first problem is 1 + 0.
+std::string askFirstProblem(Tallies& t, std::int16_t numSeconds, const char* answer,
+                            std::int32_t afterMs) {
+  scripted::reset();
+  scripted::type(answer, afterMs);
+  seedGenerator(1);
+  const std::int16_t biggestSum = 99;
+  std::int16_t maxLeft = biggestSum;
+  doProblem(biggestSum, numSeconds, maxLeft, t.numRight, t.numWrong, t.cumRight, t.cumWrong,
+            t.cumProblems);
+  EXPECT_EQ(maxLeft, 98);
+  return scripted::screen();
+}
+
+struct Outcome {
+  const char* what;
+  std::int16_t numSeconds;
+  const char* answer;
+  std::int32_t afterMs;
+  const char* verdict;
+  bool right;
+  bool paused;
+};
+
+TEST(TimedProblem, JudgesTheAnswerByItsSumAndItsTime) {
+  const Outcome outcomes[] = {
+      {"right in time", 6, "1\n", 900, "  Right!\n\n", true, false},
+      {"right on the limit", 6, "1\n", 6000, "  Right!\n\n", true, false},
+      {"right 1 ms late", 6, "1\n", 6001,
+       "  Sorry, you didn't answer within 6 seconds.\n\n"
+       "  However, you did get the correct answer.\n\n",
+       false, false},
+      {"wrong in time", 6, "2\n", 6000, "  Sorry, 1 plus 0 equals 1\n\n", false, true},
+      {"wrong 1 ms late", 6, "-1\n", 6001,
+       "  Sorry, you didn't answer within 6 seconds.\n\n  Also, 1 plus 0 equals 1\n\n", false,
+       true},
+      {"right on a 2-second limit", 2, "1\n", 2000, "  Right!\n\n", true, false},
+      {"right 1 ms past a 2-second limit", 2, "01\n", 2001,
+       "  Sorry, you didn't answer within 2 seconds.\n\n"
+       "  However, you did get the correct answer.\n\n",
+       false, false},
+      {"wrap to the right sum", 6, "65537\n", 10, "  Right!\n\n", true, false},
+  };
+  for (const Outcome& o : outcomes) {
+    SCOPED_TRACE(o.what);
+    Tallies t;
+    const std::string screen = askFirstProblem(t, o.numSeconds, o.answer, o.afterMs);
+    EXPECT_EQ(screen, std::string("    1  +  0  =  \n") + o.verdict);
+    EXPECT_EQ(t.numRight, o.right ? 4 : 3);
+    EXPECT_EQ(t.cumRight, o.right ? 11 : 10);
+    EXPECT_EQ(t.numWrong, o.right ? 4 : 5);
+    EXPECT_EQ(t.cumWrong, o.right ? 20 : 21);
+    EXPECT_EQ(t.cumProblems, 31);
+    EXPECT_EQ(scripted::now(), o.afterMs + (o.paused ? 4000 : 0));
+  }
+}
+
+TEST(TimedProblem, DrawsAddendsWhoseSumStaysWithinTheBiggest) {
+  for (const std::int16_t biggestSum : {4, 99}) {
+    SCOPED_TRACE(testing::Message() << "biggest sum " << biggestSum);
+    scripted::reset();
+    seedGenerator(7);
+    std::vector<std::pair<int, int>> asked;
+    scripted::setUser([&asked](const std::string& screen) {
+      const auto problem = scripted::problemOnScreen(screen);
+      if (!problem) {
+        ADD_FAILURE() << "no problem on the screen:\n" << screen;
+        return std::optional<scripted::Keys>();
+      }
+      asked.push_back(*problem);
+      return std::optional<scripted::Keys>(
+          scripted::Keys{std::to_string(problem->first + problem->second) + "\n"});
+    });
+    Tallies t;
+    for (int i = 0; i < 2000; ++i) {
+      std::int16_t maxLeft = biggestSum;
+      doProblem(biggestSum, 6, maxLeft, t.numRight, t.numWrong, t.cumRight, t.cumWrong,
+                t.cumProblems);
+    }
+    bool firstWasBiggest = false;
+    bool secondWasBiggest = false;
+    for (const auto& [first, second] : asked) {
+      EXPECT_GE(first, 0);
+      EXPECT_GE(second, 0);
+      EXPECT_LE(first + second, biggestSum);
+      firstWasBiggest = firstWasBiggest || first == biggestSum;
+      secondWasBiggest = secondWasBiggest || second == biggestSum;
+    }
+    EXPECT_TRUE(firstWasBiggest && secondWasBiggest) << "either addend can take the whole range";
+    EXPECT_EQ(asked.size(), 2000u);
+    EXPECT_EQ(t.cumRight, 10 + 2000) << "every answer was the sum shown, in time";
+  }
+}
+
+} // namespace

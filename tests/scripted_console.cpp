@@ -1,0 +1,142 @@
+#include "tests/scripted_console.hpp"
+
+#include "console/clock.hpp"
+#include "console/terminal.hpp"
+
+#include <deque>
+#include <limits>
+#include <regex>
+#include <stdexcept>
+
+namespace {
+
+std::deque<scripted::Keys> queued;
+scripted::User user;
+std::string piece; // the keys being read
+std::size_t nextInPiece = 0;
+bool inputEnded = false;
+std::string written;
+std::int32_t clockNow = 0;
+std::int32_t longestSleep = std::numeric_limits<std::int32_t>::max();
+int sleeps = 0;
+int readingsSinceTimePassed = 0;
+
+// The fake clock wraps as the real one does.
+void advanceClock(std::int32_t ms) {
+  clockNow = static_cast<std::int32_t>(static_cast<std::uint32_t>(clockNow) +
+                                       static_cast<std::uint32_t>(ms));
+  readingsSinceTimePassed = 0;
+}
+
+void deliver(scripted::Keys keys) {
+  advanceClock(keys.afterMs);
+  piece = std::move(keys.text);
+  nextInPiece = 0;
+}
+
+} // namespace
+
+namespace scripted {
+
+void reset() {
+  queued.clear();
+  user = nullptr;
+  piece.clear();
+  nextInPiece = 0;
+  inputEnded = false;
+  written.clear();
+  clockNow = 0;
+  longestSleep = std::numeric_limits<std::int32_t>::max();
+  sleeps = 0;
+  readingsSinceTimePassed = 0;
+}
+
+void type(std::string text, std::int32_t afterMs) {
+  queued.push_back({std::move(text), afterMs});
+}
+void setUser(User newUser) {
+  user = std::move(newUser);
+}
+const std::string& screen() {
+  return written;
+}
+
+std::string takeScreen() {
+  std::string taken;
+  taken.swap(written);
+  return taken;
+}
+
+std::string unread() {
+  std::string rest = piece.substr(nextInPiece);
+  for (const Keys& keys : queued) {
+    rest += keys.text;
+  }
+  return rest;
+}
+
+std::int32_t now() {
+  return clockNow;
+}
+void setNow(std::int32_t ms) {
+  clockNow = ms;
+}
+void limitSleepsTo(std::int32_t ms) {
+  longestSleep = ms;
+}
+int sleepsTaken() {
+  return sleeps;
+}
+
+std::optional<std::pair<int, int>> problemOnScreen(const std::string& screen) {
+  static const std::regex problem("    ([0-9]+)  \\+  ([0-9]+)  =  $");
+  // A problem line is short; looking at the end alone keeps long games quick.
+  const std::string end = screen.substr(screen.size() - std::min<std::size_t>(screen.size(), 40));
+  std::smatch found;
+  if (!std::regex_search(end, found, problem)) {
+    return std::nullopt;
+  }
+  return std::pair{std::stoi(found[1]), std::stoi(found[2])};
+}
+
+} // namespace scripted
+
+int peekInput() {
+  while (nextInPiece == piece.size() && !inputEnded) {
+    if (!queued.empty()) {
+      deliver(queued.front());
+      queued.pop_front();
+    } else if (std::optional<scripted::Keys> keys = user ? user(written) : std::nullopt) {
+      deliver(*keys);
+    } else {
+      inputEnded = true;
+    }
+  }
+  return inputEnded ? END_OF_INPUT : static_cast<unsigned char>(piece[nextInPiece]);
+}
+
+void takeInput() {
+  if (nextInPiece < piece.size()) {
+    ++nextInPiece;
+  }
+}
+
+void writeOutput(std::string_view bytes) {
+  written += bytes;
+}
+void leaveTerminal() {}
+
+std::int32_t readClock() {
+  // A drill that watches the clock instead of sleeping would read it for ever here.
+  if (++readingsSinceTimePassed > 10000) {
+    throw std::runtime_error("the clock was read 10000 times while no time passed");
+  }
+  return clockNow;
+}
+
+void sleepMilliseconds(std::int32_t ms) {
+  ++sleeps;
+  if (ms > 0) {
+    advanceClock(std::min(ms, longestSleep));
+  }
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+// A scripted user at a fake terminal with a fake clock, linked in place of the real terminal and
+// clock. Time stands still except while the user types and while the drill sleeps, so every
+// timing a test sets is exact to the millisecond.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace scripted {
+
+// What the user types when the drill waits for input, and how long after the wait began the
+// keys arrive.
+struct Keys {
+  std::string text;
+  std::int32_t afterMs = 0;
+};
+
+// Asked for the next keys whenever nothing typed is left; given the screen so far. No keys: the
+// user ends the input.
+using User = std::function<std::optional<Keys>(const std::string& screen)>;
+
+// Nothing typed, nothing on the screen, the clock at 0, sleeps that last as long as asked.
+void reset();
+
+// Queues keys to be taken, in order, before the user is asked.
+void type(std::string text, std::int32_t afterMs = 0);
+void setUser(User user);
+
+// What the drill has written since the last reset or takeScreen.
+const std::string& screen();
+std::string takeScreen();
+
+// What has been typed but not yet taken by a read.
+std::string unread();
+
+std::int32_t now();
+void setNow(std::int32_t ms);
+
+// Every sleep ends after at most this long, as a sleep cut short would.
+void limitSleepsTo(std::int32_t ms);
+int sleepsTaken();
+
+// The addends of the problem the screen ends with, if it ends with one.
+std::optional<std::pair<int, int>> problemOnScreen(const std::string& screen);
+
+} // namespace scripted
