@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <limits>
+#include <memory>
 #include <regex>
 #include <stdexcept>
 
@@ -97,6 +98,26 @@ std::optional<std::pair<int, int>> problemOnScreen(const std::string& screen) {
     return std::nullopt;
   }
   return std::pair{std::stoi(found[1]), std::stoi(found[2])};
+}
+
+User player(std::function<Keys(int n, int first, int second)> answerFor,
+            std::vector<std::string> continuations) {
+  auto problemsAnswered = std::make_shared<int>(0);
+  auto continuationsGiven = std::make_shared<std::size_t>(0);
+  return [=](const std::string& screen) -> std::optional<Keys> {
+    if (const auto problem = problemOnScreen(screen)) {
+      return answerFor(++*problemsAnswered, problem->first, problem->second);
+    }
+    const std::string question = "(y or n)? ";
+    if (screen.ends_with(question) && *continuationsGiven < continuations.size()) {
+      return Keys{continuations[(*continuationsGiven)++]};
+    }
+    return std::nullopt;
+  };
+}
+
+Keys rightSum(int first, int second) {
+  return {std::to_string(first + second) + "\n"};
 }
 
 } // namespace scripted

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace scripted {
 
@@ -46,5 +47,14 @@ int sleepsTaken();
 
 // The addends of the problem the screen ends with, if it ends with one.
 std::optional<std::pair<int, int>> problemOnScreen(const std::string& screen);
+
+// A user who answers problem n of the game (counting from 1) with answerFor(n, first, second),
+// and each continuation question with the next of continuations. Once those run out, or the
+// screen asks for anything else, the user ends the input.
+User player(std::function<Keys(int n, int first, int second)> answerFor,
+            std::vector<std::string> continuations = {});
+
+// Keys for the right sum, typed at once.
+Keys rightSum(int first, int second);
 
 } // namespace scripted

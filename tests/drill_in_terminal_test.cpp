@@ -1,0 +1,158 @@
+// The built drill in a real pseudo-terminal: what the user sees, types and gets back.
+
+#include "tests/pty_session.hpp"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <regex>
+#include <sys/wait.h>
+
+namespace {
+
+const char* const GREETING =
+    "  Hello.  This is Tumbleroot's Addition Drill, version 1.2\n"
+    "  Version 1.2 has been re-written in C++ and runs in a window\n"
+    "  under Windows XP and, presumably, other versions of Windows.\n\n"
+    "  There are 50 addition problems in each set.\n\n"
+    "  You start with 6 seconds for each problem, but when your\n"
+    "  accuracy reaches 94 or 96 percent for a set, the allowed time is\n"
+    "  reduced by one or two seconds respectively.\n\n"
+    "  When you see each problem, just type the answer and press return.\n\n"
+    "  If, when the program asks you for a number, you try to enter\n"
+    "  a noninteger character, the program may look\n"
+    "  like it's going bazoo. To quit then or at any time\n"
+    "  press alt-F4 or close the window with your mouse.\n\n";
+const char* const PROMPT = "  How big is the biggest sum you want to compute (4-99)? ";
+const char* const QUESTION = "  Do you want to add another 50 problems (y or n)? ";
+
+struct Problem {
+  int first;
+  int second;
+};
+
+// Waits for the next problem line and reads its addends.
+std::optional<Problem> nextProblem(PtySession& drill, std::chrono::milliseconds limit = 5s) {
+  if (!waitFor(drill, "  =  ", limit)) {
+    return std::nullopt;
+  }
+  static const std::regex line("    ([0-9]+)  \\+  ([0-9]+)  =  $");
+  std::smatch found;
+  const std::string shown = drill.screen.substr(0, drill.seen);
+  if (!std::regex_search(shown, found, line)) {
+    return std::nullopt;
+  }
+  return Problem{std::stoi(found[1]), std::stoi(found[2])};
+}
+
+// Answers a set's 50 problems right, but for the wrong ones asked for, which are one too many.
+void playSet(PtySession& drill, const std::vector<int>& wrongOnes = {}) {
+  std::optional<Problem> problem = nextProblem(drill);
+  for (int n = 1; n <= 50; ++n) {
+    SCOPED_TRACE(testing::Message() << "problem " << n);
+    ASSERT_TRUE(problem) << drill.screen.substr(drill.seen);
+    const int sum = problem->first + problem->second;
+    const bool wrong = std::find(wrongOnes.begin(), wrongOnes.end(), n) != wrongOnes.end();
+    const std::string answer = std::to_string(wrong ? sum + 1 : sum);
+    typeKeys(drill, answer + "\n");
+    if (wrong) {
+      ASSERT_TRUE(waitFor(drill, answer + "\n\n  Sorry, " + std::to_string(problem->first) +
+                                     " plus " + std::to_string(problem->second) + " equals " +
+                                     std::to_string(sum) + "\n\n"));
+    } else {
+      ASSERT_TRUE(waitFor(drill, answer + "\n\n  Right!\n\n"));
+    }
+    if (n == 50) {
+      return;
+    }
+    const auto verdictShown = std::chrono::steady_clock::now();
+    problem = nextProblem(drill, 6s);
+    if (wrong) {
+      // The correct sum stays on the screen, alone, for the four-second pause.
+      EXPECT_GE(std::chrono::steady_clock::now() - verdictShown, 3900ms);
+    }
+  }
+}
+
+TEST(DrillInTerminal, PlaysAGameFromGreetingToFarewell) {
+  PtySession drill;
+  ASSERT_TRUE(waitFor(drill, std::string(GREETING) + PROMPT)) << drill.screen;
+  EXPECT_EQ(drill.seen, drill.screen.size()) << "the greeting and the prompt come first";
+
+  typeKeys(drill, "3\n");
+  ASSERT_TRUE(waitFor(drill, std::string("3\n\n  Please select a number from 4 to 99 as the "
+                                         "largest \n  sum to compute.\n\n") +
+                                 PROMPT));
+  typeKeys(drill, "4\n");
+  ASSERT_TRUE(
+      waitFor(drill, "4\n\nYou will have 6 seconds to answer each problem in this set.\n\n"));
+
+  playSet(drill, {1});
+  ASSERT_TRUE(waitFor(drill, QUESTION));
+  typeKeys(drill, "y\n");
+  ASSERT_TRUE(waitFor(drill, "y\n\n\nYou will have "));
+
+  playSet(drill);
+  ASSERT_TRUE(waitFor(drill, QUESTION));
+  typeKeys(drill, "n\n");
+  EXPECT_EQ(readToEnd(drill), "n\n\n\n"
+                              "  Thank you for playing Tumbleroot's Addition Drill.\n\n"
+                              "  You can get updates and other shareware, including\n"
+                              "  Tumbleroot's subtraction and multiplication drills,\n"
+                              "  at tumbleroot.example/shareware.html\n");
+  const std::optional<int> status = waitForEnd(drill);
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+}
+
+TEST(DrillInTerminal, EndsAtOnceWhenTheUserQuits) {
+  struct Quitting {
+    const char* how;
+    const char* keys; // none: the terminal is closed
+    bool exits;       // with status 1, else killed by the signal
+    int signal;
+  };
+  const Quitting ways[] = {
+      {"the end-of-input key", "\x04", true, 0},
+      {"the interrupt key", "\x03", false, SIGINT},
+      {"closing the terminal", nullptr, false, SIGHUP},
+  };
+  for (const Quitting& way : ways) {
+    SCOPED_TRACE(way.how);
+    PtySession drill;
+    ASSERT_TRUE(waitFor(drill, PROMPT));
+    if (way.keys) {
+      typeKeys(drill, way.keys);
+    } else {
+      hangUp(drill);
+    }
+    const std::optional<int> status = waitForEnd(drill, 2s);
+    ASSERT_TRUE(status) << "still running";
+    if (way.exits) {
+      EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << *status;
+      EXPECT_EQ(readToEnd(drill, 1s), "\n") << "only the shell prompt's line break";
+    } else {
+      EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == way.signal) << *status;
+    }
+  }
+}
+
+TEST(DrillInTerminal, SleepsThroughThePause) {
+  PtySession drill;
+  ASSERT_TRUE(waitFor(drill, PROMPT));
+  typeKeys(drill, "4\n");
+  const std::optional<Problem> problem = nextProblem(drill);
+  ASSERT_TRUE(problem);
+  typeKeys(drill, std::to_string(problem->first + problem->second + 1) + "\n");
+  ASSERT_TRUE(waitFor(drill, "  Sorry, "));
+  ASSERT_TRUE(nextProblem(drill, 6s)) << "the pause ended";
+  typeKeys(drill, "\x04");
+  rusage usage{};
+  ASSERT_TRUE(waitForEnd(drill, 2s, &usage));
+  const auto used = std::chrono::seconds(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                    std::chrono::microseconds(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+  RecordProperty("processor_microseconds", static_cast<int>(used.count()));
+  EXPECT_LT(used, 40ms) << "over 1% of the four-second pause";
+}
+
+} // namespace
