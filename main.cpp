@@ -10,9 +10,9 @@
 
 int main() {
   std::int16_t numSeconds = 6;
-  std::int16_t cumRight = 0;
-  std::int16_t cumWrong = 0;
-  std::int16_t cumProblems = 0;
+  std::int32_t cumRight = 0;
+  std::int32_t cumWrong = 0;
+  std::int32_t cumProblems = 0;
   std::int16_t percentRight = 0;
   const std::int16_t SET_SIZE = 50;
 

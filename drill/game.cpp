@@ -43,8 +43,8 @@ std::int16_t getBiggestSum() {
   return biggestSum;
 }
 
-bool doSet(const std::int16_t& biggestSum, std::int16_t& numSeconds, std::int16_t& cumRight,
-           std::int16_t& cumWrong, std::int16_t& cumProblems, std::int16_t& percentRight,
+bool doSet(const std::int16_t& biggestSum, std::int16_t& numSeconds, std::int32_t& cumRight,
+           std::int32_t& cumWrong, std::int32_t& cumProblems, std::int16_t& percentRight,
            const std::int16_t& SET_SIZE) {
   std::int16_t numRight = 0;
   std::int16_t numWrong = 0;

@@ -11,8 +11,8 @@ std::int16_t getBiggestSum();
 
 // Runs one set of SET_SIZE problems on the game's tallies, then its reports; true when the user
 // wants another set.
-bool doSet(const std::int16_t& biggestSum, std::int16_t& numSeconds, std::int16_t& cumRight,
-           std::int16_t& cumWrong, std::int16_t& cumProblems, std::int16_t& percentRight,
+bool doSet(const std::int16_t& biggestSum, std::int16_t& numSeconds, std::int32_t& cumRight,
+           std::int32_t& cumWrong, std::int32_t& cumProblems, std::int16_t& percentRight,
            const std::int16_t& SET_SIZE);
 
 // True exactly when the answer is a lower-case y.

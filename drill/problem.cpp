@@ -20,7 +20,7 @@ template <typename Tally> void addOne(Tally& tally) {
 
 void doProblem(const std::int16_t& biggestSum, const std::int16_t& numSeconds,
                std::int16_t& maxLeft, std::int16_t& numRight, std::int16_t& numWrong,
-               std::int16_t& cumRight, std::int16_t& cumWrong, std::int16_t& cumProblems) {
+               std::int32_t& cumRight, std::int32_t& cumWrong, std::int32_t& cumProblems) {
   const std::int16_t firstAddend = drawBounded(maxLeft);
   maxLeft = static_cast<std::int16_t>(biggestSum - firstAddend);
   const std::int16_t secondAddend = drawBounded(maxLeft);
@@ -43,7 +43,7 @@ void doProblem(const std::int16_t& biggestSum, const std::int16_t& numSeconds,
 
 void inTime(const std::int16_t& firstAddend, const std::int16_t& secondAddend,
             const std::int16_t& userAnswer, std::int16_t& numRight, std::int16_t& numWrong,
-            std::int16_t& cumRight, std::int16_t& cumWrong, std::int16_t& cumProblems) {
+            std::int32_t& cumRight, std::int32_t& cumWrong, std::int32_t& cumProblems) {
   if (sumOf(firstAddend, secondAddend) == userAnswer) {
     rightAnswer(numRight, cumRight, cumProblems);
   } else {
@@ -51,8 +51,8 @@ void inTime(const std::int16_t& firstAddend, const std::int16_t& secondAddend,
   }
 }
 
-void tooLong(const std::int16_t& numSeconds, std::int16_t& numWrong, std::int16_t& cumWrong,
-             std::int16_t& cumProblems, const std::int16_t& firstAddend,
+void tooLong(const std::int16_t& numSeconds, std::int16_t& numWrong, std::int32_t& cumWrong,
+             std::int32_t& cumProblems, const std::int16_t& firstAddend,
              const std::int16_t& secondAddend, const std::int16_t& userAnswer) {
   say("  Sorry, you didn't answer within ", numSeconds, " seconds.\n\n");
   addOne(numWrong);
@@ -67,14 +67,14 @@ void tooLong(const std::int16_t& numSeconds, std::int16_t& numWrong, std::int16_
   pauseFourSeconds();
 }
 
-void rightAnswer(std::int16_t& numRight, std::int16_t& cumRight, std::int16_t& cumProblems) {
+void rightAnswer(std::int16_t& numRight, std::int32_t& cumRight, std::int32_t& cumProblems) {
   say("  Right!\n\n");
   addOne(numRight);
   addOne(cumRight);
   addOne(cumProblems);
 }
 
-void wrongAnswer(std::int16_t& numWrong, std::int16_t& cumWrong, std::int16_t& cumProblems,
+void wrongAnswer(std::int16_t& numWrong, std::int32_t& cumWrong, std::int32_t& cumProblems,
                  const std::int16_t& firstAddend, const std::int16_t& secondAddend) {
   addOne(numWrong);
   addOne(cumWrong);

@@ -10,20 +10,20 @@
 // leaves the bound of the second in it.
 void doProblem(const std::int16_t& biggestSum, const std::int16_t& numSeconds,
                std::int16_t& maxLeft, std::int16_t& numRight, std::int16_t& numWrong,
-               std::int16_t& cumRight, std::int16_t& cumWrong, std::int16_t& cumProblems);
+               std::int32_t& cumRight, std::int32_t& cumWrong, std::int32_t& cumProblems);
 
 // Judges an answer given within the limit.
 void inTime(const std::int16_t& firstAddend, const std::int16_t& secondAddend,
             const std::int16_t& userAnswer, std::int16_t& numRight, std::int16_t& numWrong,
-            std::int16_t& cumRight, std::int16_t& cumWrong, std::int16_t& cumProblems);
+            std::int32_t& cumRight, std::int32_t& cumWrong, std::int32_t& cumProblems);
 
 // Handles an answer given after the limit: it counts as wrong even when the sum is right.
-void tooLong(const std::int16_t& numSeconds, std::int16_t& numWrong, std::int16_t& cumWrong,
-             std::int16_t& cumProblems, const std::int16_t& firstAddend,
+void tooLong(const std::int16_t& numSeconds, std::int16_t& numWrong, std::int32_t& cumWrong,
+             std::int32_t& cumProblems, const std::int16_t& firstAddend,
              const std::int16_t& secondAddend, const std::int16_t& userAnswer);
 
-void rightAnswer(std::int16_t& numRight, std::int16_t& cumRight, std::int16_t& cumProblems);
+void rightAnswer(std::int16_t& numRight, std::int32_t& cumRight, std::int32_t& cumProblems);
 
 // Shows the correct sum and holds it on the screen for four seconds.
-void wrongAnswer(std::int16_t& numWrong, std::int16_t& cumWrong, std::int16_t& cumProblems,
+void wrongAnswer(std::int16_t& numWrong, std::int32_t& cumWrong, std::int32_t& cumProblems,
                  const std::int16_t& firstAddend, const std::int16_t& secondAddend);

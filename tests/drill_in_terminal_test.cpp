@@ -1,6 +1,7 @@
 // The built drill in a real pseudo-terminal: what the user sees, types and gets back.
 
 #include "tests/pty_session.hpp"
+#include "tests/report_text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -88,12 +89,12 @@ TEST(DrillInTerminal, PlaysAGameFromGreetingToFarewell) {
       waitFor(drill, "4\n\nYou will have 6 seconds to answer each problem in this set.\n\n"));
 
   playSet(drill, {1});
-  ASSERT_TRUE(waitFor(drill, QUESTION));
+  ASSERT_TRUE(waitFor(drill, reportText(49, 1, 98, 50, 49, 1, "98") + QUESTION));
   typeKeys(drill, "y\n");
   ASSERT_TRUE(waitFor(drill, "y\n\n\nYou will have "));
 
   playSet(drill);
-  ASSERT_TRUE(waitFor(drill, QUESTION));
+  ASSERT_TRUE(waitFor(drill, reportText(50, 0, 100, 100, 99, 1, "99") + QUESTION));
   typeKeys(drill, "n\n");
   EXPECT_EQ(readToEnd(drill), "n\n\n\n"
                               "  Thank you for playing Tumbleroot's Addition Drill.\n\n"

@@ -66,9 +66,9 @@ TEST(ContinuationQuestion, GoesOnOnlyForALowerCaseY) {
 
 struct GameTallies {
   std::int16_t numSeconds = 6;
-  std::int16_t cumRight = 0;
-  std::int16_t cumWrong = 0;
-  std::int16_t cumProblems = 0;
+  std::int32_t cumRight = 0;
+  std::int32_t cumWrong = 0;
+  std::int32_t cumProblems = 0;
   std::int16_t percentRight = 0;
 };
 

@@ -11,9 +11,9 @@ namespace {
 struct Tallies {
   std::int16_t numRight = 3;
   std::int16_t numWrong = 4;
-  std::int16_t cumRight = 10;
-  std::int16_t cumWrong = 20;
-  std::int16_t cumProblems = 30;
+  std::int32_t cumRight = 10;
+  std::int32_t cumWrong = 20;
+  std::int32_t cumProblems = 30;
 };
 
 // With the generator seeded with 1 and a biggest sum of 99 the first problem is 1 + 0.
