@@ -91,7 +91,8 @@ TEST(DrillInTerminal, PlaysAGameFromGreetingToFarewell) {
   playSet(drill, {1});
   ASSERT_TRUE(waitFor(drill, reportText(49, 1, 98, 50, 49, 1, "98") + QUESTION));
   typeKeys(drill, "y\n");
-  ASSERT_TRUE(waitFor(drill, "y\n\n\nYou will have "));
+  ASSERT_TRUE(
+      waitFor(drill, "y\n\n\nYou will have 4 seconds to answer each problem in this set.\n\n"));
 
   playSet(drill);
   ASSERT_TRUE(waitFor(drill, reportText(50, 0, 100, 100, 99, 1, "99") + QUESTION));
