@@ -4,16 +4,6 @@
 #include "console/terminal.hpp"
 
 #include <cstdio>
-#include <cstdlib>
-
-namespace {
-
-[[noreturn]] void endAtEndOfInput() {
-  leaveTerminal();
-  std::exit(1);
-}
-
-} // namespace
 
 void writeText(const char* text) {
   writeOutput(text);

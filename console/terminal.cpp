@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdlib>
 #include <unistd.h>
 
 namespace {
@@ -61,6 +62,11 @@ void writeOutput(std::string_view bytes) {
     if (put < 0 && errno == EINTR) {
       continue;
     }
+    if (put < 0 && errno == EPIPE) {
+      // Nobody reads the dialogue any more (and the signal that would end us is ignored): going
+      // on would only take the input unseen.
+      std::exit(1);
+    }
     if (put <= 0) {
       return; // the dialogue goes on whether or not the screen took it
     }
@@ -73,4 +79,9 @@ void leaveTerminal() {
   if (cursorInLine && isatty(STDOUT_FILENO)) {
     writeOutput("\n");
   }
+}
+
+void endAtEndOfInput() {
+  leaveTerminal();
+  std::exit(1);
 }

@@ -20,3 +20,6 @@ void writeOutput(std::string_view bytes);
 
 // Called as the program ends, so that the shell's prompt starts on a line of its own.
 void leaveTerminal();
+
+// The input has ended while a read needed more: the program ends at once, with status 1.
+[[noreturn]] void endAtEndOfInput();

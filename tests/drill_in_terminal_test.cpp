@@ -1,12 +1,12 @@
 // The built drill in a real pseudo-terminal: what the user sees, types and gets back.
 
+#include "tests/problem_line.hpp"
 #include "tests/pty_session.hpp"
 #include "tests/report_text.hpp"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <regex>
 #include <sys/wait.h>
 
 namespace {
@@ -37,13 +37,11 @@ std::optional<Problem> nextProblem(PtySession& drill, std::chrono::milliseconds 
   if (!waitFor(drill, "  =  ", limit)) {
     return std::nullopt;
   }
-  static const std::regex line("    ([0-9]+)  \\+  ([0-9]+)  =  $");
-  std::smatch found;
-  const std::string shown = drill.screen.substr(0, drill.seen);
-  if (!std::regex_search(shown, found, line)) {
+  const auto problem = problemOnScreen(std::string_view(drill.screen).substr(0, drill.seen));
+  if (!problem) {
     return std::nullopt;
   }
-  return Problem{std::stoi(found[1]), std::stoi(found[2])};
+  return Problem{problem->first, problem->second};
 }
 
 // Answers a set's 50 problems right, but for the wrong ones asked for, which are one too many.

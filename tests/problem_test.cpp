@@ -1,5 +1,6 @@
 #include "drill/generator.hpp"
 #include "drill/problem.hpp"
+#include "tests/problem_line.hpp"
 #include "tests/scripted_console.hpp"
 
 #include <gtest/gtest.h>
@@ -80,7 +81,7 @@ TEST(TimedProblem, DrawsAddendsWhoseSumStaysWithinTheBiggest) {
     seedGenerator(7);
     std::vector<std::pair<int, int>> asked;
     scripted::setUser([&asked](const std::string& screen) {
-      const auto problem = scripted::problemOnScreen(screen);
+      const auto problem = problemOnScreen(screen);
       if (!problem) {
         ADD_FAILURE() << "no problem on the screen:\n" << screen;
         return std::optional<scripted::Keys>();

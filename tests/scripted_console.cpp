@@ -2,11 +2,12 @@
 
 #include "console/clock.hpp"
 #include "console/terminal.hpp"
+#include "tests/problem_line.hpp"
 
+#include <cstdlib>
 #include <deque>
 #include <limits>
 #include <memory>
-#include <regex>
 #include <stdexcept>
 
 namespace {
@@ -89,17 +90,6 @@ int sleepsTaken() {
   return sleeps;
 }
 
-std::optional<std::pair<int, int>> problemOnScreen(const std::string& screen) {
-  static const std::regex problem("    ([0-9]+)  \\+  ([0-9]+)  =  $");
-  // A problem line is short; looking at the end alone keeps long games quick.
-  const std::string end = screen.substr(screen.size() - std::min<std::size_t>(screen.size(), 40));
-  std::smatch found;
-  if (!std::regex_search(end, found, problem)) {
-    return std::nullopt;
-  }
-  return std::pair{std::stoi(found[1]), std::stoi(found[2])};
-}
-
 User player(std::function<Keys(int n, int first, int second)> answerFor,
             std::vector<std::string> continuations) {
   auto problemsAnswered = std::make_shared<int>(0);
@@ -146,6 +136,9 @@ void writeOutput(std::string_view bytes) {
   written += bytes;
 }
 void leaveTerminal() {}
+[[noreturn]] void endAtEndOfInput() {
+  std::exit(1);
+}
 
 std::int32_t readClock() {
   // A drill that watches the clock instead of sleeping would read it for ever here.

@@ -45,9 +45,6 @@ void setNow(std::int32_t ms);
 void limitSleepsTo(std::int32_t ms);
 int sleepsTaken();
 
-// The addends of the problem the screen ends with, if it ends with one.
-std::optional<std::pair<int, int>> problemOnScreen(const std::string& screen);
-
 // A user who answers problem n of the game (counting from 1) with answerFor(n, first, second),
 // and each continuation question with the next of continuations. Once those run out, or the
 // screen asks for anything else, the user ends the input.
