@@ -105,36 +105,105 @@ TEST(DrillInTerminal, PlaysAGameFromGreetingToFarewell) {
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
 }
 
-TEST(DrillInTerminal, EndsAtOnceWhenTheUserQuits) {
+enum class Place { biggestSumPrompt, answer, continuationQuestion, pause };
+
+// Brings the drill to where the user is about to quit.
+void reach(PtySession& drill, Place place) {
+  ASSERT_TRUE(waitFor(drill, PROMPT));
+  if (place == Place::biggestSumPrompt) {
+    return;
+  }
+  typeKeys(drill, "4\n");
+  if (place == Place::continuationQuestion) {
+    playSet(drill);
+    ASSERT_TRUE(waitFor(drill, QUESTION));
+    return;
+  }
+  const std::optional<Problem> problem = nextProblem(drill);
+  ASSERT_TRUE(problem);
+  if (place == Place::pause) {
+    typeKeys(drill, std::to_string(problem->first + problem->second + 1) + "\n");
+    ASSERT_TRUE(
+        waitFor(drill, " equals " + std::to_string(problem->first + problem->second) + "\n\n"));
+  }
+}
+
+TEST(DrillInTerminal, EndsAtOnceWhereverTheUserQuits) {
+  enum class Way { endOfInputKey, interruptKey, closingTheTerminal };
   struct Quitting {
-    const char* how;
-    const char* keys; // none: the terminal is closed
-    bool exits;       // with status 1, else killed by the signal
-    int signal;
+    const char* what;
+    Place place;
+    Way way;
   };
-  const Quitting ways[] = {
-      {"the end-of-input key", "\x04", true, 0},
-      {"the interrupt key", "\x03", false, SIGINT},
-      {"closing the terminal", nullptr, false, SIGHUP},
+  const Quitting cases[] = {
+      {"end of input at the biggest-sum prompt", Place::biggestSumPrompt, Way::endOfInputKey},
+      {"end of input at an answer", Place::answer, Way::endOfInputKey},
+      {"end of input at the continuation question", Place::continuationQuestion,
+       Way::endOfInputKey},
+      {"Ctrl+C at the biggest-sum prompt", Place::biggestSumPrompt, Way::interruptKey},
+      {"Ctrl+C at an answer", Place::answer, Way::interruptKey},
+      {"Ctrl+C in the pause", Place::pause, Way::interruptKey},
+      {"closing the terminal at an answer", Place::answer, Way::closingTheTerminal},
+      {"closing the terminal in the pause", Place::pause, Way::closingTheTerminal},
   };
-  for (const Quitting& way : ways) {
-    SCOPED_TRACE(way.how);
+  for (const Quitting& c : cases) {
+    SCOPED_TRACE(c.what);
     PtySession drill;
-    ASSERT_TRUE(waitFor(drill, PROMPT));
-    if (way.keys) {
-      typeKeys(drill, way.keys);
-    } else {
+    reach(drill, c.place);
+    switch (c.way) {
+    case Way::endOfInputKey:
+      typeKeys(drill, "\x04");
+      break;
+    case Way::interruptKey:
+      typeKeys(drill, "\x03");
+      break;
+    case Way::closingTheTerminal:
       hangUp(drill);
+      break;
     }
+    const auto quit = std::chrono::steady_clock::now();
     const std::optional<int> status = waitForEnd(drill, 2s);
     ASSERT_TRUE(status) << "still running";
-    if (way.exits) {
+    EXPECT_LT(std::chrono::steady_clock::now() - quit, 500ms);
+    const std::string rest = readToEnd(drill, 200ms);
+    switch (c.way) {
+    case Way::endOfInputKey:
       EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << *status;
-      EXPECT_EQ(readToEnd(drill, 1s), "\n") << "only the shell prompt's line break";
-    } else {
-      EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == way.signal) << *status;
+      EXPECT_EQ(rest, "\n") << "only the line break that puts the shell's prompt on its own line";
+      break;
+    case Way::interruptKey:
+      EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGINT) << *status;
+      EXPECT_TRUE(rest == "" || rest == "^C") << "the terminal's echo of the key, and no more";
+      break;
+    case Way::closingTheTerminal:
+      EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGHUP) << *status;
+      break;
     }
   }
+}
+
+TEST(DrillInTerminal, ReadsAnswersModulo65536) {
+  PtySession drill;
+  ASSERT_TRUE(waitFor(drill, PROMPT));
+  typeKeys(drill, "99\n");
+  // Each answer is the sum shown, typed as a number that only its low 16 bits make right.
+  const auto typed = [](int sum) {
+    return std::vector<std::string>{std::to_string(sum + 65536), std::to_string(sum - 65536),
+                                    std::to_string(sum + 4294967296LL),
+                                    "+" + std::to_string(sum + 3 * 65536)};
+  };
+  for (int i = 0; i < 4; ++i) {
+    const std::optional<Problem> problem = nextProblem(drill);
+    ASSERT_TRUE(problem);
+    const std::string answer = typed(problem->first + problem->second)[i];
+    typeKeys(drill, answer + "\n");
+    EXPECT_TRUE(waitFor(drill, answer + "\n\n  Right!\n\n")) << drill.screen.substr(drill.seen);
+  }
+  // 70000 is 4464, which no sum up to 99 is.
+  const std::optional<Problem> problem = nextProblem(drill);
+  ASSERT_TRUE(problem);
+  typeKeys(drill, "70000\n");
+  EXPECT_TRUE(waitFor(drill, "70000\n\n  Sorry, "));
 }
 
 TEST(DrillInTerminal, SleepsThroughThePause) {

@@ -4,6 +4,7 @@
 #include "console/terminal.hpp"
 #include "tests/problem_line.hpp"
 
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <limits>
@@ -137,6 +138,10 @@ void writeOutput(std::string_view bytes) {
 }
 void leaveTerminal() {}
 [[noreturn]] void endAtEndOfInput() {
+  // A test that did not mean to end the input wants to see where the drill was.
+  const std::size_t tail = std::min<std::size_t>(written.size(), 300);
+  std::fprintf(stderr, "the input ended; the screen ends with:\n%s\n",
+               written.substr(written.size() - tail).c_str());
   std::exit(1);
 }
 

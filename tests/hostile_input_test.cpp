@@ -1,0 +1,88 @@
+// The built drill fed from pipes with what no learner should type but some will: it must neither
+// crash nor hang nor flood its output, and its memory must stay flat.
+
+#include "tests/piped_drill.hpp"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+const char* const PROMPT = "  How big is the biggest sum you want to compute (4-99)? ";
+const char* const FIRST_SET = "You will have 6 seconds to answer each problem in this set.\n\n";
+
+std::string everyByteButTheLineBreak() {
+  std::string bytes;
+  for (int c = 0; c < 256; ++c) {
+    if (c != '\n') {
+      bytes += static_cast<char>(c);
+    }
+  }
+  return bytes;
+}
+
+TEST(HostileInput, NeitherCrashesNorHangsNorFloodsNorGrows) {
+  struct Hostile {
+    const char* what;
+    std::string input;
+    bool setStarts; // the biggest sum 4 that follows is taken
+  };
+  const Hostile cases[] = {
+      {"a 10 MB line of letters", std::string(10 << 20, 'x') + "\n4\n", true},
+      {"a 10 MB number", std::string(10 << 20, '7') + "\n", false},
+      {"a 10 MB line of blanks", std::string(10 << 20, ' ') + "\n4\n", true},
+      {"every byte from NUL to 255", everyByteButTheLineBreak() + "\n4\n", true},
+      {"control characters", "\x03\x04\x1a\x1b[A\b\x7f\t\r\n4\n", true},
+      {"100000 signs", std::string(100000, '-') + "4\n4\n", true},
+      {"sums far outside 16 bits", "65636\n-65532\n", true},
+      {"a sum 2^32 past 4", "4294967300\n", true},
+  };
+  for (const Hostile& c : cases) {
+    SCOPED_TRACE(c.what);
+    const PipedRun run = runPiped(c.input);
+    ASSERT_TRUE(run.ended) << "still running";
+    EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 1) << run.status;
+    EXPECT_LT(run.outputBytes, 16384u) << run.output.substr(0, 2000);
+    EXPECT_GT(run.peakKilobytes, 0) << "no peak memory to be read";
+    EXPECT_LT(run.peakKilobytes, 16 * 1024);
+    RecordProperty(c.what, static_cast<int>(run.peakKilobytes));
+    EXPECT_NE(run.output.find(PROMPT), std::string::npos);
+    if (c.setStarts) {
+      EXPECT_NE(run.output.find(std::string(PROMPT) + "\n" + FIRST_SET), std::string::npos);
+      EXPECT_TRUE(run.output.ends_with("  =  ")) << "ended at the first problem's answer";
+    }
+  }
+}
+
+TEST(HostileInput, EndsWhenNobodyReadsItsOutput) {
+  for (const bool ignoringBrokenPipes : {false, true}) {
+    SCOPED_TRACE(ignoringBrokenPipes ? "with SIGPIPE ignored" : "with SIGPIPE as it comes");
+    PipedDrill drill = startPiped(ignoringBrokenPipes);
+    std::string shown;
+    while (shown.find(PROMPT) == std::string::npos) {
+      pollfd ready{drill.output, POLLIN, 0};
+      ASSERT_EQ(poll(&ready, 1, 5000), 1) << shown;
+      char bytes[4096];
+      const ssize_t got = read(drill.output, bytes, sizeof bytes);
+      ASSERT_GT(got, 0);
+      shown.append(bytes, static_cast<std::size_t>(got));
+    }
+    close(drill.output);
+    // The drill answers this with its next line, which nobody will read; more input waits.
+    ASSERT_EQ(write(drill.input, "4\n1\n2\n3\n", 8), 8);
+    const int status = waitForPipedEnd(drill, 2s);
+    close(drill.input);
+    ASSERT_NE(status, -1) << "still running";
+    if (ignoringBrokenPipes) {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    } else {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << status;
+    }
+  }
+}
+
+} // namespace

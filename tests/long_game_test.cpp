@@ -1,0 +1,65 @@
+// A game of 700 sets, longer than 32767 problems: the tallies and reports stay true, and the
+// game's memory does not grow with its length.
+
+#include "drill/game.hpp"
+#include "drill/generator.hpp"
+#include "tests/report_text.hpp"
+#include "tests/scripted_console.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+namespace {
+
+long peakKilobytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+TEST(LongGame, SevenHundredSetsKeepTheirTalliesTrue) {
+  const int SETS = 700;
+  scripted::reset();
+  seedGenerator(11);
+  std::vector<std::string> continuations(SETS - 1, "y\n");
+  continuations.push_back("n\n");
+  // The first problem of every set is answered wrong, the rest right and in time.
+  scripted::setUser(scripted::player(
+      [](int n, int first, int second) {
+        const int sum = first + second;
+        return scripted::Keys{std::to_string(n % 50 == 1 ? sum + 1 : sum) + "\n", 1000};
+      },
+      continuations));
+
+  const std::int16_t SET_SIZE = 50;
+  const std::int16_t biggestSum = 20;
+  std::int16_t numSeconds = 6;
+  std::int32_t cumRight = 0;
+  std::int32_t cumWrong = 0;
+  std::int32_t cumProblems = 0;
+  std::int16_t percentRight = 0;
+  long peakAfterFirstSets = 0;
+  for (int set = 1; set <= SETS; ++set) {
+    const bool more =
+        doSet(biggestSum, numSeconds, cumRight, cumWrong, cumProblems, percentRight, SET_SIZE);
+    ASSERT_EQ(more, set < SETS);
+    const std::string screen = scripted::takeScreen();
+    char cumulative[32];
+    std::snprintf(cumulative, sizeof cumulative, "%g", 49.0 * set / (50.0 * set) * 100.0);
+    ASSERT_NE(screen.find(reportText(49, 1, 98, 50 * set, 49 * set, set, cumulative)),
+              std::string::npos)
+        << "set " << set << ":\n"
+        << screen.substr(screen.find("  Out of"));
+    if (set == 50) {
+      peakAfterFirstSets = peakKilobytes();
+    }
+  }
+  EXPECT_EQ(cumProblems, 35000);
+  EXPECT_EQ(cumRight, 34300);
+  EXPECT_EQ(cumWrong, 700);
+  EXPECT_EQ(numSeconds, 2);
+  EXPECT_LT(peakKilobytes() - peakAfterFirstSets, 1024) << "memory grew with the game";
+}
+
+} // namespace
