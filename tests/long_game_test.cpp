@@ -59,7 +59,11 @@ TEST(LongGame, SevenHundredSetsKeepTheirTalliesTrue) {
   EXPECT_EQ(cumRight, 34300);
   EXPECT_EQ(cumWrong, 700);
   EXPECT_EQ(numSeconds, 2);
+#if !defined(__SANITIZE_ADDRESS__) // which holds on to freed memory, so the process grows anyway
   EXPECT_LT(peakKilobytes() - peakAfterFirstSets, 1024) << "memory grew with the game";
+#else
+  (void)peakAfterFirstSets;
+#endif
 }
 
 } // namespace
