@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Builds the Debian package from the build tree and reads it back with dpkg-deb.
+set -u
+build=$1
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+(cd "$build" && cpack -G DEB -B "$out" >/dev/null) || exit 1
+package=$(ls "$out"/*.deb)
+
+failed=0
+expect() {
+  grep -Eq "$2" <<<"$3" || {
+    echo "the package lacks $1"
+    failed=1
+  }
+}
+fields=$(dpkg-deb --info "$package")
+contents=$(dpkg-deb --contents "$package")
+expect "its name" '^ Package: addition-drill$' "$fields"
+expect "its section" '^ Section: games$' "$fields"
+expect "its summary" '^ Description: timed addition drill for the terminal$' "$fields"
+expect "its long description" '^  Sets of 50 addition problems' "$fields"
+expect "the C library among its depends" '^ Depends: .*libc6 \(>= ' "$fields"
+expect "the program, executable" '^-rwxr-xr-x .* \./usr/games/addition-drill$' "$contents"
+expect "the manual page, compressed" ' \./usr/share/man/man6/addition-drill\.6\.gz$' "$contents"
+if grep -q '^ Description:' <<<"$fields" && awk 'length > 80' <<<"$fields" | grep -q .; then
+  echo "the package's fields have lines over 80 columns"
+  failed=1
+fi
+[ $failed = 0 ] && echo "$(basename "$package"): $(grep '^ Depends:' <<<"$fields")"
+exit $failed

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs the built drill into a scratch prefix and checks what lands there: the program among
+# the games, and its manual page in section 6, compressed and rendering without warnings.
+set -u
+build=$1
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+cmake --install "$build" --prefix "$prefix" >/dev/null || exit 1
+
+failed=0
+fail() {
+  echo "$*"
+  failed=1
+}
+[ -x "$prefix/games/addition-drill" ] || fail "no games/addition-drill"
+page=$prefix/share/man/man6/addition-drill.6.gz
+[ -f "$page" ] || fail "no share/man/man6/addition-drill.6.gz"
+gzip -t "$page" 2>/dev/null || fail "the manual page is not gzip-compressed"
+
+# The installed program runs: with no input it greets, then ends with status 1.
+"$prefix/games/addition-drill" </dev/null | grep -q "Addition Drill" || fail "the installed drill does not greet"
+[ "${PIPESTATUS[0]}" = 1 ] || fail "the installed drill did not end with status 1 at end of input"
+
+if command -v man >/dev/null; then
+  warnings=$(MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null)
+  [ -z "$warnings" ] || fail "the manual page renders with warnings: $warnings"
+  rendered=$(MANWIDTH=80 man -E UTF-8 -l "$page" 2>/dev/null)
+  for heading in NAME SYNOPSIS DESCRIPTION "EXIT STATUS" FILES; do
+    grep -q "^$heading" <<<"$rendered" || fail "the manual page has no $heading"
+  done
+else
+  fail "no man program to render the page with"
+fi
+[ $failed = 0 ] && echo "installed and rendered"
+exit $failed
