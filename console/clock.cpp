@@ -1,23 +1,31 @@
 #include "console/clock.hpp"
 
-#include <chrono>
-#include <thread>
+#include <cerrno>
+#include <ctime>
 
 namespace {
 
+// The system's monotonic clock in milliseconds; it never goes back while the program runs.
+std::int64_t monotonicMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return std::int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
+}
+
 // Taken while the program starts, before the game begins.
-const std::chrono::steady_clock::time_point startUp = std::chrono::steady_clock::now();
+const std::int64_t startUp = monotonicMilliseconds();
 
 } // namespace
 
 std::int32_t readClock() {
-  const auto sinceStartUp = std::chrono::duration_cast<std::chrono::milliseconds>(
-      std::chrono::steady_clock::now() - startUp);
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(sinceStartUp.count()));
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(monotonicMilliseconds() - startUp));
 }
 
 void sleepMilliseconds(std::int32_t milliseconds) {
-  if (milliseconds > 0) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+  if (milliseconds <= 0) {
+    return;
+  }
+  timespec left{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
+  while (nanosleep(&left, &left) != 0 && errno == EINTR) {
   }
 }

@@ -3,22 +3,46 @@
 #include "console/entry_syntax.hpp"
 #include "console/terminal.hpp"
 
+#include <charconv>
 #include <cstdio>
 
-void writeText(const char* text) {
-  writeOutput(text);
+void append(Line& line, std::string_view text) {
+  while (!text.empty()) {
+    if (line.length == sizeof line.bytes) {
+      show(line); // a line longer than the room goes out in pieces, in order
+    }
+    const std::size_t room = std::min(text.size(), sizeof line.bytes - line.length);
+    text.copy(line.bytes + line.length, room);
+    line.length += room;
+    text.remove_prefix(room);
+  }
 }
 
-void writeWholeNumber(std::int32_t number) {
+void append(Line& line, std::int32_t number) {
   char digits[16];
-  const int length = std::snprintf(digits, sizeof digits, "%d", static_cast<int>(number));
-  writeOutput({digits, static_cast<std::size_t>(length)});
+  const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, number);
+  append(line, std::string_view(digits, static_cast<std::size_t>(written.ptr - digits)));
 }
 
-void writeReal(double number) {
+void append(Line& line, double number) {
   char digits[32];
   const int length = std::snprintf(digits, sizeof digits, "%g", number);
-  writeOutput({digits, static_cast<std::size_t>(length)});
+  append(line, std::string_view(digits, static_cast<std::size_t>(length)));
+}
+
+void show(Line& line) {
+  writeOutput(std::string_view(line.bytes, line.length));
+  line.length = 0;
+}
+
+void writeText(const char* text) {
+  say(text);
+}
+void writeWholeNumber(std::int32_t number) {
+  say(number);
+}
+void writeReal(double number) {
+  say(number);
 }
 
 void readWholeNumber(std::int16_t& v) {

@@ -4,7 +4,9 @@
 // read a whole number or a letter. Every write is on the screen before it returns, so a prompt is
 // always visible while its read waits.
 
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <type_traits>
 
 void writeText(const char* text);
@@ -22,19 +24,32 @@ void readWholeNumber(std::int16_t& v);
 // with status 1.
 void readLetter(char& c);
 
-// Writes its parts in order, each by its kind, so that a line of the dialogue reads as one call:
-// say("  Sorry, ", firstAddend, " plus ", secondAddend, " equals ", sum, "\n\n").
+// The parts of one line of the dialogue, gathered so that they reach the screen together.
+struct Line {
+  char bytes[1024];
+  std::size_t length = 0;
+};
+void append(Line& line, std::string_view text);
+void append(Line& line, std::int32_t number);
+void append(Line& line, double number);
+void show(Line& line);
+
+// Writes its parts in order, each by its kind, as one line of the dialogue that is on the screen
+// before it returns: say("  Sorry, ", firstAddend, " plus ", secondAddend, " equals ", sum,
+// "\n\n").
 template <typename... Parts> void say(const Parts&... parts) {
-  auto writePart = [](const auto& part) {
+  Line line;
+  auto appendPart = [&line](const auto& part) {
     using Part = std::decay_t<decltype(part)>;
     static_assert(!std::is_same_v<Part, char>, "a single character is written as a text");
     if constexpr (std::is_floating_point_v<Part>) {
-      writeReal(part);
+      append(line, static_cast<double>(part));
     } else if constexpr (std::is_integral_v<Part>) {
-      writeWholeNumber(part);
+      append(line, static_cast<std::int32_t>(part));
     } else {
-      writeText(part);
+      append(line, std::string_view(part));
     }
   };
-  (writePart(parts), ...);
+  (appendPart(parts), ...);
+  show(line);
 }

@@ -17,6 +17,7 @@ bool inputEnded = false;
 // Whether the cursor stands inside a line: after a prompt, say, or after a line ended by the
 // end-of-input key. The echo of typed input moves the cursor as much as our own output does.
 bool cursorInLine = false;
+const bool inputEchoes = isatty(STDIN_FILENO);
 
 void fetchInput() {
   for (;;) {
@@ -31,7 +32,7 @@ void fetchInput() {
     }
     nextPending = 0;
     endPending = static_cast<std::size_t>(got);
-    if (isatty(STDIN_FILENO)) {
+    if (inputEchoes) {
       cursorInLine = pending[endPending - 1] != '\n';
     }
     return;
