@@ -3,7 +3,6 @@
 #include "console/entry_syntax.hpp"
 #include "console/terminal.hpp"
 
-#include <charconv>
 #include <cstdio>
 
 void append(Line& line, std::string_view text) {
@@ -20,8 +19,8 @@ void append(Line& line, std::string_view text) {
 
 void append(Line& line, std::int32_t number) {
   char digits[16];
-  const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, number);
-  append(line, std::string_view(digits, static_cast<std::size_t>(written.ptr - digits)));
+  const int length = std::snprintf(digits, sizeof digits, "%d", static_cast<int>(number));
+  append(line, std::string_view(digits, static_cast<std::size_t>(length)));
 }
 
 void append(Line& line, double number) {
