@@ -1,5 +1,6 @@
 #include "drill/game.hpp"
 #include "drill/generator.hpp"
+#include "tests/game_tallies.hpp"
 #include "tests/scripted_console.hpp"
 
 #include <gtest/gtest.h>
@@ -62,20 +63,6 @@ TEST(ContinuationQuestion, GoesOnOnlyForALowerCaseY) {
     EXPECT_EQ(wantMore(), a.more);
     EXPECT_EQ(scripted::screen(), "  Do you want to add another 50 problems (y or n)? \n\n");
   }
-}
-
-struct GameTallies {
-  std::int16_t numSeconds = 6;
-  std::int32_t cumRight = 0;
-  std::int32_t cumWrong = 0;
-  std::int32_t cumProblems = 0;
-  std::int16_t percentRight = 0;
-};
-
-bool playSet(GameTallies& g, std::int16_t biggestSum) {
-  const std::int16_t SET_SIZE = 50;
-  return doSet(biggestSum, g.numSeconds, g.cumRight, g.cumWrong, g.cumProblems, g.percentRight,
-               SET_SIZE);
 }
 
 TEST(Set, AnnouncesTheLimitThenAsksFiftyProblemsAndCarriesTheTalliesOn) {

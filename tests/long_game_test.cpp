@@ -1,8 +1,8 @@
 // A game of 700 sets, longer than 32767 problems: the tallies and reports stay true, and the
 // game's memory does not grow with its length.
 
-#include "drill/game.hpp"
 #include "drill/generator.hpp"
+#include "tests/game_tallies.hpp"
 #include "tests/report_text.hpp"
 #include "tests/scripted_console.hpp"
 
@@ -32,18 +32,10 @@ TEST(LongGame, SevenHundredSetsKeepTheirTalliesTrue) {
       },
       continuations));
 
-  const std::int16_t SET_SIZE = 50;
-  const std::int16_t biggestSum = 20;
-  std::int16_t numSeconds = 6;
-  std::int32_t cumRight = 0;
-  std::int32_t cumWrong = 0;
-  std::int32_t cumProblems = 0;
-  std::int16_t percentRight = 0;
+  GameTallies game;
   long peakAfterFirstSets = 0;
   for (int set = 1; set <= SETS; ++set) {
-    const bool more =
-        doSet(biggestSum, numSeconds, cumRight, cumWrong, cumProblems, percentRight, SET_SIZE);
-    ASSERT_EQ(more, set < SETS);
+    ASSERT_EQ(playSet(game, 20), set < SETS);
     const std::string screen = scripted::takeScreen();
     char cumulative[32];
     std::snprintf(cumulative, sizeof cumulative, "%g", 49.0 * set / (50.0 * set) * 100.0);
@@ -55,10 +47,10 @@ TEST(LongGame, SevenHundredSetsKeepTheirTalliesTrue) {
       peakAfterFirstSets = peakKilobytes();
     }
   }
-  EXPECT_EQ(cumProblems, 35000);
-  EXPECT_EQ(cumRight, 34300);
-  EXPECT_EQ(cumWrong, 700);
-  EXPECT_EQ(numSeconds, 2);
+  EXPECT_EQ(game.cumProblems, 35000);
+  EXPECT_EQ(game.cumRight, 34300);
+  EXPECT_EQ(game.cumWrong, 700);
+  EXPECT_EQ(game.numSeconds, 2);
 #if !defined(__SANITIZE_ADDRESS__) // which holds on to freed memory, so the process grows anyway
   EXPECT_LT(peakKilobytes() - peakAfterFirstSets, 1024) << "memory grew with the game";
 #else

@@ -1,6 +1,6 @@
-#include "drill/game.hpp"
 #include "drill/generator.hpp"
 #include "drill/time_limit.hpp"
+#include "tests/game_tallies.hpp"
 #include "tests/scripted_console.hpp"
 
 #include <gtest/gtest.h>
@@ -71,12 +71,7 @@ TEST(TimeLimit, ShrinksOverAGameAsItsSetsGo) {
   scripted::reset();
   seedGenerator(5);
   scripted::setUser(scripted::player(answer, {"y\n", "y\n", "y\n", "n\n"}));
-  const std::int16_t biggestSum = 12;
-  std::int16_t numSeconds = 6;
-  std::int32_t cumRight = 0;
-  std::int32_t cumWrong = 0;
-  std::int32_t cumProblems = 0;
-  std::int16_t percentRight = 0;
+  GameTallies game;
 
   const auto announcement = [](int seconds) {
     return "You will have " + std::to_string(seconds) +
@@ -87,14 +82,13 @@ TEST(TimeLimit, ShrinksOverAGameAsItsSetsGo) {
   const std::int16_t percentages[] = {100, 98, 94, 100};
   for (int set = 0; set < 4; ++set) {
     SCOPED_TRACE(testing::Message() << "set " << set + 1);
-    const bool more =
-        doSet(biggestSum, numSeconds, cumRight, cumWrong, cumProblems, percentRight, SET_SIZE);
+    const bool more = playSet(game, 12);
     EXPECT_EQ(more, set < 3);
     EXPECT_TRUE(scripted::takeScreen().starts_with(openings[set] + "    "));
-    EXPECT_EQ(percentRight, percentages[set]);
+    EXPECT_EQ(game.percentRight, percentages[set]);
   }
-  EXPECT_EQ(cumProblems, 200);
-  EXPECT_EQ(cumWrong, 4);
+  EXPECT_EQ(game.cumProblems, 200);
+  EXPECT_EQ(game.cumWrong, 4);
 }
 
 } // namespace
