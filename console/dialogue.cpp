@@ -3,6 +3,7 @@
 #include "console/entry_syntax.hpp"
 #include "console/terminal.hpp"
 
+#include <algorithm>
 #include <cstdio>
 
 void append(Line& line, std::string_view text) {
@@ -32,16 +33,6 @@ void append(Line& line, double number) {
 void show(Line& line) {
   writeOutput(std::string_view(line.bytes, line.length));
   line.length = 0;
-}
-
-void writeText(const char* text) {
-  say(text);
-}
-void writeWholeNumber(std::int32_t number) {
-  say(number);
-}
-void writeReal(double number) {
-  say(number);
 }
 
 void readWholeNumber(std::int16_t& v) {

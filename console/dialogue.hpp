@@ -1,6 +1,6 @@
 #pragma once
 
-// The five things the drill does with its console: write a text, a whole number or a real, and
+// What the drill does with its console: write texts, whole numbers and reals (say, below), and
 // read a whole number or a letter. Every write is on the screen before it returns, so a prompt is
 // always visible while its read waits.
 
@@ -8,12 +8,6 @@
 #include <cstdint>
 #include <string_view>
 #include <type_traits>
-
-void writeText(const char* text);
-void writeWholeNumber(std::int32_t number);
-
-// In the six-digit general form: 93.3333, 0.05, 100.
-void writeReal(double number);
 
 // Reads the next whole number that is typed. An entry that is no number is dropped with the rest
 // of its line, and the read goes on with the next line as after an empty one; so every read ends
@@ -34,8 +28,9 @@ void append(Line& line, std::int32_t number);
 void append(Line& line, double number);
 void show(Line& line);
 
-// Writes its parts in order, each by its kind, as one line of the dialogue that is on the screen
-// before it returns: say("  Sorry, ", firstAddend, " plus ", secondAddend, " equals ", sum,
+// Writes its parts in order, each by its kind (whole numbers in decimal, reals in the six-digit
+// general form: 93.3333, 0.05, 100), as one line of the dialogue that is on the screen before it
+// returns: say("  Sorry, ", firstAddend, " plus ", secondAddend, " equals ", sum,
 // "\n\n").
 template <typename... Parts> void say(const Parts&... parts) {
   Line line;

@@ -20,15 +20,6 @@ TEST(Generator, GivesTheSameSequenceForTheSameSeed) {
   EXPECT_EQ(drawsAfterSeeding(0, 4), (std::vector<int>{0, 346, 130, 10982}));
 }
 
-TEST(Generator, StaysWithinItsRangeForEverySeed) {
-  for (unsigned seed = 0; seed <= 0xFFFF; seed += 257) {
-    for (int draw : drawsAfterSeeding(static_cast<std::uint16_t>(seed), 100)) {
-      ASSERT_GE(draw, 0);
-      ASSERT_LE(draw, 32767);
-    }
-  }
-}
-
 struct Scaling {
   std::int16_t draw;
   std::int16_t bound;

@@ -28,7 +28,10 @@ bool readSome(PtySession& session, std::chrono::milliseconds limit) {
   }
   char bytes[4096];
   const ssize_t got = read(session.master, bytes, sizeof bytes);
-  if (got <= 0) {
+  if (got == 0) {
+    return false;
+  }
+  if (got < 0) {
     return errno == EINTR || errno == EAGAIN;
   }
   for (ssize_t i = 0; i < got; ++i) {
