@@ -5,7 +5,7 @@
 //
 //   drill-bench DRILL MINIMAL
 
-#include "tests/problem_line.hpp"
+#include "tests/support/problem_line.hpp"
 
 #include <algorithm>
 #include <chrono>

@@ -1,5 +1,5 @@
 #include "console/dialogue.hpp"
-#include "tests/scripted_console.hpp"
+#include "tests/support/scripted_console.hpp"
 
 #include <gtest/gtest.h>
 

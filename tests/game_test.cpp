@@ -1,13 +1,14 @@
 #include "drill/game.hpp"
 #include "drill/generator.hpp"
-#include "tests/game_tallies.hpp"
-#include "tests/scripted_console.hpp"
+#include "tests/support/dialogue_text.hpp"
+#include "tests/support/game_tallies.hpp"
+#include "tests/support/scripted_console.hpp"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-const char* const PROMPT = "  How big is the biggest sum you want to compute (4-99)? ";
+using dialogue::PROMPT;
 const char* const COMPLAINT = "  Please select a number from 4 to 99 as the largest \n"
                               "  sum to compute.\n\n";
 
@@ -61,7 +62,7 @@ TEST(ContinuationQuestion, GoesOnOnlyForALowerCaseY) {
     scripted::reset();
     scripted::type(a.typed);
     EXPECT_EQ(wantMore(), a.more);
-    EXPECT_EQ(scripted::screen(), "  Do you want to add another 50 problems (y or n)? \n\n");
+    EXPECT_EQ(scripted::screen(), std::string(dialogue::QUESTION) + "\n\n");
   }
 }
 
@@ -83,7 +84,7 @@ TEST(Set, AnnouncesTheLimitThenAsksFiftyProblemsAndCarriesTheTalliesOn) {
   const std::string firstSet = scripted::takeScreen();
   EXPECT_TRUE(firstSet.starts_with(
       "You will have 6 seconds to answer each problem in this set.\n\n    1  +  0  =  \n"));
-  EXPECT_TRUE(firstSet.ends_with("  Do you want to add another 50 problems (y or n)? \n\n"));
+  EXPECT_TRUE(firstSet.ends_with(std::string(dialogue::QUESTION) + "\n\n"));
   EXPECT_EQ(asked.size(), 50u);
   // Problems 1 to 50: 10 wrong (5, 10, ...), 7 late (7, 14, ...), 35 a late wrong one.
   EXPECT_EQ(g.cumProblems, 50);

@@ -2,9 +2,9 @@
 // game's memory does not grow with its length.
 
 #include "drill/generator.hpp"
-#include "tests/game_tallies.hpp"
-#include "tests/report_text.hpp"
-#include "tests/scripted_console.hpp"
+#include "tests/support/game_tallies.hpp"
+#include "tests/support/report_text.hpp"
+#include "tests/support/scripted_console.hpp"
 
 #include <gtest/gtest.h>
 

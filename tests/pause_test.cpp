@@ -1,5 +1,5 @@
 #include "drill/pause.hpp"
-#include "tests/scripted_console.hpp"
+#include "tests/support/scripted_console.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "drill/generator.hpp"
 #include "drill/problem.hpp"
-#include "tests/problem_line.hpp"
-#include "tests/scripted_console.hpp"
+#include "tests/support/problem_line.hpp"
+#include "tests/support/scripted_console.hpp"
 
 #include <gtest/gtest.h>
 

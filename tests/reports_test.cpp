@@ -1,6 +1,6 @@
 #include "drill/reports.hpp"
-#include "tests/report_text.hpp"
-#include "tests/scripted_console.hpp"
+#include "tests/support/report_text.hpp"
+#include "tests/support/scripted_console.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "drill/generator.hpp"
 #include "drill/time_limit.hpp"
-#include "tests/game_tallies.hpp"
-#include "tests/scripted_console.hpp"
+#include "tests/support/game_tallies.hpp"
+#include "tests/support/scripted_console.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,8 @@
 // The built drill fed from pipes with what no learner should type but some will: it must neither
 // crash nor hang nor flood its output, and its memory must stay flat.
 
-#include "tests/piped_drill.hpp"
+#include "tests/support/dialogue_text.hpp"
+#include "tests/support/piped_drill.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +13,8 @@
 
 namespace {
 
-const char* const PROMPT = "  How big is the biggest sum you want to compute (4-99)? ";
-const char* const FIRST_SET = "You will have 6 seconds to answer each problem in this set.\n\n";
+using dialogue::FIRST_SET;
+using dialogue::PROMPT;
 
 std::string everyByteButTheLineBreak() {
   std::string bytes;

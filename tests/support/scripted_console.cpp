@@ -1,15 +1,14 @@
-#include "tests/scripted_console.hpp"
+#include "tests/support/scripted_console.hpp"
 
 #include "console/clock.hpp"
 #include "console/terminal.hpp"
-#include "tests/problem_line.hpp"
+#include "tests/support/problem_line.hpp"
 
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <limits>
 #include <memory>
-#include <stdexcept>
 
 namespace {
 
@@ -148,7 +147,8 @@ void leaveTerminal() {}
 std::int32_t readClock() {
   // A drill that watches the clock instead of sleeping would read it for ever here.
   if (++readingsSinceTimePassed > 10000) {
-    throw std::runtime_error("the clock was read 10000 times while no time passed");
+    std::fprintf(stderr, "the clock was read 10000 times while no time passed\n");
+    std::abort();
   }
   return clockNow;
 }

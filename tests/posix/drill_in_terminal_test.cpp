@@ -1,8 +1,9 @@
 // The built drill in a real pseudo-terminal: what the user sees, types and gets back.
 
-#include "tests/problem_line.hpp"
-#include "tests/pty_session.hpp"
-#include "tests/report_text.hpp"
+#include "tests/support/dialogue_text.hpp"
+#include "tests/support/problem_line.hpp"
+#include "tests/support/pty_session.hpp"
+#include "tests/support/report_text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,21 +12,9 @@
 
 namespace {
 
-const char* const GREETING =
-    "  Hello.  This is Tumbleroot's Addition Drill, version 1.2\n"
-    "  Version 1.2 has been re-written in C++ and runs in a window\n"
-    "  under Windows XP and, presumably, other versions of Windows.\n\n"
-    "  There are 50 addition problems in each set.\n\n"
-    "  You start with 6 seconds for each problem, but when your\n"
-    "  accuracy reaches 94 or 96 percent for a set, the allowed time is\n"
-    "  reduced by one or two seconds respectively.\n\n"
-    "  When you see each problem, just type the answer and press return.\n\n"
-    "  If, when the program asks you for a number, you try to enter\n"
-    "  a noninteger character, the program may look\n"
-    "  like it's going bazoo. To quit then or at any time\n"
-    "  press alt-F4 or close the window with your mouse.\n\n";
-const char* const PROMPT = "  How big is the biggest sum you want to compute (4-99)? ";
-const char* const QUESTION = "  Do you want to add another 50 problems (y or n)? ";
+using dialogue::GREETING;
+using dialogue::PROMPT;
+using dialogue::QUESTION;
 
 struct Problem {
   int first;
@@ -84,7 +73,7 @@ TEST(DrillInTerminal, PlaysAGameFromGreetingToFarewell) {
                                  PROMPT));
   typeKeys(drill, "4\n");
   ASSERT_TRUE(
-      waitFor(drill, "4\n\nYou will have 6 seconds to answer each problem in this set.\n\n"));
+      waitFor(drill, std::string("4\n\n") + dialogue::FIRST_SET));
 
   playSet(drill, {1});
   ASSERT_TRUE(waitFor(drill, reportText(49, 1, 98, 50, 49, 1, "98") + QUESTION));
@@ -95,11 +84,7 @@ TEST(DrillInTerminal, PlaysAGameFromGreetingToFarewell) {
   playSet(drill);
   ASSERT_TRUE(waitFor(drill, reportText(50, 0, 100, 100, 99, 1, "99") + QUESTION));
   typeKeys(drill, "n\n");
-  EXPECT_EQ(readToEnd(drill), "n\n\n\n"
-                              "  Thank you for playing Tumbleroot's Addition Drill.\n\n"
-                              "  You can get updates and other shareware, including\n"
-                              "  Tumbleroot's subtraction and multiplication drills,\n"
-                              "  at tumbleroot.example/shareware.html\n");
+  EXPECT_EQ(readToEnd(drill), std::string("n\n\n\n") + dialogue::FAREWELL + "\n");
   const std::optional<int> status = waitForEnd(drill);
   ASSERT_TRUE(status);
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;

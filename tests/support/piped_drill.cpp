@@ -1,4 +1,4 @@
-#include "tests/piped_drill.hpp"
+#include "tests/support/piped_drill.hpp"
 
 #include <algorithm>
 #include <cerrno>
