@@ -72,8 +72,7 @@ TEST(DrillInTerminal, PlaysAGameFromGreetingToFarewell) {
                                          "largest \n  sum to compute.\n\n") +
                                  PROMPT));
   typeKeys(drill, "4\n");
-  ASSERT_TRUE(
-      waitFor(drill, std::string("4\n\n") + dialogue::FIRST_SET));
+  ASSERT_TRUE(waitFor(drill, std::string("4\n\n") + dialogue::FIRST_SET));
 
   playSet(drill, {1});
   ASSERT_TRUE(waitFor(drill, reportText(49, 1, 98, 50, 49, 1, "98") + QUESTION));
