@@ -1,6 +1,7 @@
 #pragma once
 
-// The built drill, run in a pseudo-terminal of its own as a user at a terminal would run it.
+// A program under test, the drill unless another is named, run in a pseudo-terminal of its own
+// as a user at a terminal would run it.
 
 #include <chrono>
 #include <optional>
@@ -11,6 +12,8 @@
 
 using namespace std::chrono_literals;
 
+enum class Echo { on, off };
+
 struct PtySession {
   pid_t pid = -1;
   int master = -1;
@@ -20,7 +23,10 @@ struct PtySession {
   // Where the next waitFor starts looking.
   std::size_t seen = 0;
 
+  // The drill, in a terminal of 25 rows of 80 columns that echoes what is typed.
   PtySession();
+  // With Echo::off the terminal shows only what the program writes.
+  explicit PtySession(const char* program, Echo echo = Echo::on);
   ~PtySession();
   PtySession(const PtySession&) = delete;
   PtySession& operator=(const PtySession&) = delete;
