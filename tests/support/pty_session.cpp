@@ -49,7 +49,9 @@ std::chrono::milliseconds left(std::chrono::steady_clock::time_point deadline) {
 
 } // namespace
 
-PtySession::PtySession() {
+PtySession::PtySession() : PtySession("exec \"$DRILL\"") {}
+
+PtySession::PtySession(const std::string& shellCommand) {
   winsize size{};
   size.ws_row = 25;
   size.ws_col = 80;
@@ -58,7 +60,8 @@ PtySession::PtySession() {
   std::fflush(stderr);
   pid = forkpty(&master, nullptr, nullptr, &size);
   if (pid == 0) {
-    execl(ADDITION_DRILL, ADDITION_DRILL, static_cast<char*>(nullptr));
+    setenv("DRILL", ADDITION_DRILL, 1);
+    execl("/bin/sh", "sh", "-c", shellCommand.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
 }

@@ -21,6 +21,9 @@ struct PtySession {
   std::size_t seen = 0;
 
   PtySession();
+  // The drill as /bin/sh starts it with this command, in which "$DRILL" names the drill: for its
+  // standard streams, signals or environment set up as another program would leave them.
+  explicit PtySession(const std::string& shellCommand);
   ~PtySession();
   PtySession(const PtySession&) = delete;
   PtySession& operator=(const PtySession&) = delete;
