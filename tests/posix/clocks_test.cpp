@@ -18,7 +18,10 @@ using dialogue::PROMPT;
 // The drill with its calendar time moved by libfaketime, as set by these settings; its clock
 // that never goes back is left true.
 std::string drillWithCalendar(const std::string& settings) {
-  return std::string("TZ=UTC LD_PRELOAD='") + FAKETIME_LIBRARY + "' DONT_FAKE_MONOTONIC=1 " +
+  // A drill built with AddressSanitizer wants its runtime first, before any preloaded library.
+  const std::string sanitizerOptions =
+      "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\" ";
+  return sanitizerOptions + "TZ=UTC LD_PRELOAD='" + FAKETIME_LIBRARY + "' DONT_FAKE_MONOTONIC=1 " +
          settings + " exec \"$DRILL\"";
 }
 
