@@ -39,7 +39,7 @@ std::optional<int> nextSum(PtySession& drill, std::chrono::milliseconds limit = 
 
 // The first three problems of a game started at this calendar time, with a biggest sum of 99.
 std::vector<std::string> firstProblemsAt(const std::string& calendarTime) {
-  PtySession drill(drillWithCalendar("FAKETIME='@" + calendarTime + "'"));
+  PtySession drill(ShellCommand{drillWithCalendar("FAKETIME='@" + calendarTime + "'")});
   std::vector<std::string> problems;
   if (!waitFor(drill, PROMPT)) {
     ADD_FAILURE() << drill.screen;
@@ -84,8 +84,8 @@ TEST(Clocks, AStepOfTheWallClockChangesNoVerdictAndNoPause) {
     SCOPED_TRACE(duringThePause ? "an hour back during a pause"
                                 : "an hour forward during an answer");
     const ScratchFile offset("+0");
-    PtySession drill(
-        drillWithCalendar("FAKETIME_TIMESTAMP_FILE='" + offset.path + "' FAKETIME_NO_CACHE=1"));
+    PtySession drill(ShellCommand{
+        drillWithCalendar("FAKETIME_TIMESTAMP_FILE='" + offset.path + "' FAKETIME_NO_CACHE=1")});
     ASSERT_TRUE(waitFor(drill, PROMPT)) << drill.screen;
     typeKeys(drill, "4\n");
     const std::optional<int> sum = nextSum(drill);

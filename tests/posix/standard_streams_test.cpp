@@ -45,7 +45,7 @@ TEST(StandardStreams, AnOutputThatCannotBeWrittenEndsTheDrillAtOnce) {
     if (std::string(o.redirection) == ">/dev/full" && access("/dev/full", W_OK) != 0) {
       continue; // not every system has one
     }
-    PtySession drill(drillWith(o.redirection));
+    PtySession drill(ShellCommand{drillWith(o.redirection)});
     // Nothing is typed: a drill that went on would wait for a biggest sum it can never ask for.
     const std::optional<int> status = waitForEnd(drill, 3s);
     ASSERT_TRUE(status) << "still running, unseen";
@@ -63,12 +63,13 @@ TEST(StandardStreams, AnOutputInNonBlockingModeWaitsAndLosesNothing) {
     expected += std::string(PROMPT) + "\n" + COMPLAINT;
   }
   const ScratchFile input(refusals);
-  PtySession drill("\"" NONBLOCKING "\" 1 -- \"$DRILL\" <" + input.path + " | { sleep 1; cat; }");
+  PtySession drill(
+      ShellCommand{"\"" NONBLOCKING "\" 1 -- \"$DRILL\" <" + input.path + " | { sleep 1; cat; }"});
   EXPECT_EQ(readToEnd(drill, 30s), std::string(GREETING) + expected + PROMPT);
 }
 
 TEST(StandardStreams, AnInputInNonBlockingModeWaitsForTheUser) {
-  PtySession drill("exec \"" NONBLOCKING "\" 0 -- \"$DRILL\"");
+  PtySession drill(ShellCommand{"exec \"" NONBLOCKING "\" 0 -- \"$DRILL\""});
   ASSERT_TRUE(waitFor(drill, PROMPT)) << drill.screen;
   const std::optional<std::chrono::microseconds> before = processorTimeOf(drill.pid);
   std::this_thread::sleep_for(1s); // the user takes a moment
@@ -80,7 +81,7 @@ TEST(StandardStreams, AnInputInNonBlockingModeWaitsForTheUser) {
 }
 
 TEST(StandardStreams, AHangUpWithItsSignalIgnoredEndsTheDrillWithStatusOne) {
-  PtySession drill("trap '' HUP; exec \"$DRILL\"");
+  PtySession drill(ShellCommand{"trap '' HUP; exec \"$DRILL\""});
   ASSERT_TRUE(waitFor(drill, PROMPT)) << drill.screen;
   hangUp(drill);
   const std::optional<int> status = waitForEnd(drill, 3s);
@@ -111,7 +112,7 @@ TEST(StandardStreams, TheEndOfTheInputLeavesTheCursorAtALineStart) {
     if (const std::size_t at = command.find("INPUT"); at != std::string::npos) {
       command.replace(at, 5, input.path);
     }
-    PtySession drill(command);
+    PtySession drill(ShellCommand{command});
     ASSERT_TRUE(waitFor(drill, std::string(GREETING) + PROMPT)) << drill.screen;
     typeKeys(drill, e.keys);
     EXPECT_EQ(readToEnd(drill, 3s), e.afterThePrompt);

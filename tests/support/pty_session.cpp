@@ -49,9 +49,9 @@ std::chrono::milliseconds left(std::chrono::steady_clock::time_point deadline) {
 
 } // namespace
 
-PtySession::PtySession() : PtySession("exec \"$DRILL\"") {}
+PtySession::PtySession() : PtySession(ShellCommand{"exec \"$DRILL\""}) {}
 
-PtySession::PtySession(const std::string& shellCommand) {
+PtySession::PtySession(const ShellCommand& command) {
   winsize size{};
   size.ws_row = 25;
   size.ws_col = 80;
@@ -61,7 +61,7 @@ PtySession::PtySession(const std::string& shellCommand) {
   pid = forkpty(&master, nullptr, nullptr, &size);
   if (pid == 0) {
     setenv("DRILL", ADDITION_DRILL, 1);
-    execl("/bin/sh", "sh", "-c", shellCommand.c_str(), static_cast<char*>(nullptr));
+    execl("/bin/sh", "sh", "-c", command.text.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
 }

@@ -11,6 +11,11 @@
 
 using namespace std::chrono_literals;
 
+// A command line for /bin/sh.
+struct ShellCommand {
+  std::string text;
+};
+
 struct PtySession {
   pid_t pid = -1;
   int master = -1;
@@ -23,7 +28,7 @@ struct PtySession {
   PtySession();
   // The drill as /bin/sh starts it with this command, in which "$DRILL" names the drill: for its
   // standard streams, signals or environment set up as another program would leave them.
-  explicit PtySession(const std::string& shellCommand);
+  explicit PtySession(const ShellCommand& command);
   ~PtySession();
   PtySession(const PtySession&) = delete;
   PtySession& operator=(const PtySession&) = delete;
