@@ -17,9 +17,10 @@
 #include <util.h> // macOS, NetBSD, OpenBSD
 #endif
 
-PtySession::PtySession() : PtySession(ADDITION_DRILL) {}
+namespace {
 
-PtySession::PtySession(const char* program, Echo echo) {
+// Starts a child in a new terminal of 25 rows of 80 columns and has it run what exec runs.
+template <typename Exec> void startInTerminal(PtySession& session, Echo echo, Exec exec) {
   winsize size{};
   size.ws_row = 25;
   size.ws_col = 80;
@@ -27,8 +28,8 @@ PtySession::PtySession(const char* program, Echo echo) {
   // What this process has buffered must not be written twice, once by the child.
   std::fflush(stdout);
   std::fflush(stderr);
-  pid = forkpty(&master, nullptr, nullptr, &size);
-  if (pid == 0) {
+  session.pid = forkpty(&session.master, nullptr, nullptr, &size);
+  if (session.pid == 0) {
     // The program starts with a broken pipe's signal as a shell would leave it, whatever this
     // process does with it.
     signal(SIGPIPE, SIG_DFL);
@@ -38,9 +39,24 @@ PtySession::PtySession(const char* program, Echo echo) {
       settings.c_lflag &= ~static_cast<tcflag_t>(ECHO);
       tcsetattr(STDIN_FILENO, TCSANOW, &settings);
     }
-    execl(program, program, static_cast<char*>(nullptr));
+    exec();
     _exit(127);
   }
+}
+
+} // namespace
+
+PtySession::PtySession() : PtySession(ADDITION_DRILL) {}
+
+PtySession::PtySession(const char* program, Echo echo) {
+  startInTerminal(*this, echo, [program] { execl(program, program, static_cast<char*>(nullptr)); });
+}
+
+PtySession::PtySession(const ShellCommand& command) {
+  startInTerminal(*this, Echo::on, [&command] {
+    setenv("DRILL", ADDITION_DRILL, 1);
+    execl("/bin/sh", "sh", "-c", command.text.c_str(), static_cast<char*>(nullptr));
+  });
 }
 
 PtySession::~PtySession() {

@@ -14,6 +14,11 @@ using namespace std::chrono_literals;
 
 enum class Echo { on, off };
 
+// A command line for /bin/sh.
+struct ShellCommand {
+  std::string text;
+};
+
 struct PtySession {
   pid_t pid = -1;
   int master = -1;
@@ -27,6 +32,9 @@ struct PtySession {
   PtySession();
   // With Echo::off the terminal shows only what the program writes.
   explicit PtySession(const char* program, Echo echo = Echo::on);
+  // The drill as /bin/sh starts it with this command, in which "$DRILL" names the drill: for its
+  // standard streams, signals or environment set up as another program would leave them.
+  explicit PtySession(const ShellCommand& command);
   ~PtySession();
   PtySession(const PtySession&) = delete;
   PtySession& operator=(const PtySession&) = delete;
