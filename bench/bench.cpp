@@ -32,7 +32,7 @@ const int SET_SIZE = 50;
 
 const int STARTS = 400; // of each program
 const int GAMES = 5;    // of each, for the peak memory
-const int SETS = 20;    // of each, for the responses
+const int SETS = 100;   // of each, for the responses
 const int PAUSES = 3;   // of the drill's
 
 struct Program {
@@ -138,31 +138,49 @@ long peakOfAGame(const Program& program) {
   return peak;
 }
 
-// From the Enter of each answer of a set to its verdict on the screen, in a terminal that does
-// not echo, so that what comes back is the program's own.
-void responsesOfASet(const Program& program, std::vector<double>& samples) {
-  PtySession session(program.path, Echo::off);
+void startASet(PtySession& session) {
   if (!waitFor(session, PROMPT, 10s)) {
     giveUp("no prompt within 10 s", session.screen);
   }
   typeKeys(session, "4\n");
-  for (int problem = 0; problem < SET_SIZE; ++problem) {
-    if (!waitFor(session, PROBLEM_END, 10s)) {
-      giveUp("no problem within 10 s", session.screen);
-    }
-    const std::string answer = rightAnswer(session.screen, session.seen);
-    const auto entered = Clock::now();
-    typeKeys(session, answer);
-    if (!waitFor(session, RIGHT, 10s)) {
-      giveUp("no verdict within 10 s", session.screen);
-    }
-    samples.push_back(microseconds(Clock::now() - entered));
+}
+
+// From the Enter of an answer to its verdict on the screen.
+double responseToAnAnswer(PtySession& session) {
+  if (!waitFor(session, PROBLEM_END, 10s)) {
+    giveUp("no problem within 10 s", session.screen);
   }
+  const std::string answer = rightAnswer(session.screen, session.seen);
+  const auto entered = Clock::now();
+  typeKeys(session, answer);
+  if (!waitFor(session, RIGHT, 10s)) {
+    giveUp("no verdict within 10 s", session.screen);
+  }
+  return microseconds(Clock::now() - entered);
+}
+
+void endASet(PtySession& session) {
   if (!waitFor(session, QUESTION, 10s)) {
     giveUp("no question after the set within 10 s", session.screen);
   }
   typeKeys(session, "n\n");
   waitForEnd(session, 5s);
+}
+
+// A set of each, answered right, the two answered in turns, in terminals that do not echo, so
+// that what comes back is each program's own.
+void responsesOfASet(std::vector<double> (&samples)[2]) {
+  PtySession drill(DRILL.path, Echo::off);
+  PtySession baseline(BASELINE.path, Echo::off);
+  PtySession* const sessions[2] = {&drill, &baseline};
+  startASet(drill);
+  startASet(baseline);
+  for (int problem = 0; problem < SET_SIZE; ++problem) {
+    inTurns(problem,
+            [&](const Program&, int i) { samples[i].push_back(responseToAnAnswer(*sessions[i])); });
+  }
+  endASet(drill);
+  endASet(baseline);
 }
 
 // The processor time of the pause after a wrong answer, as a share of the pause, from when the
@@ -235,7 +253,7 @@ int main() {
   std::vector<double> responses[2];
   for (int round = 0; round < SETS; ++round) {
     progress("responses, sets", round, SETS);
-    inTurns(round, [&](const Program& p, int i) { responsesOfASet(p, responses[i]); });
+    responsesOfASet(responses);
   }
   progress("responses, sets", SETS, SETS);
 
