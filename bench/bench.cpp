@@ -264,7 +264,7 @@ int main() {
   }
   progress("pauses", PAUSES, PAUSES);
 
-  std::printf("%-26s %13s %13s  %6s  %-7s\n", "", DRILL.name, BASELINE.name, "ratio", "target");
+  std::printf("%-26s %13s %13s  %6s  %s\n", "", DRILL.name, BASELINE.name, "ratio", "target");
   bool met = true;
   met &=
       compared("start-up, median", percentile(starts[0], 0.5), percentile(starts[1], 0.5), "us", 0);
