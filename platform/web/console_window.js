@@ -350,8 +350,8 @@ Module.consoleWindow = (() => {
     view.append(probe);
     const columnsWidth = probe.getBoundingClientRect().width / 100;
     probe.remove();
-    const frame = view.parentElement.getBoundingClientRect();
-    const room = document.documentElement.clientWidth - 2 * (frame.left + 1);
+    // Room for the frame: its margin, border and the console's own padding.
+    const room = document.documentElement.clientWidth - 2 * 8 - 2 - 4;
     const rowsRoom = (window.innerHeight - view.getBoundingClientRect().top - 16) / ROWS / 1.2;
     const size = Math.min(room / columnsWidth, Math.max(rowsRoom, 6), 24);
     view.style.fontSize = `${Math.max(size, 4).toFixed(2)}px`;
