@@ -90,6 +90,23 @@ describe(`the drill's page (${FORM})`, () => {
     await waitForScreen(page, (text) => text.includes(dialogue.FIRST_SET.trim()));
   });
 
+  play('echoes the characters from 32 to 255 and ignores other keys', async (page) => {
+    // "é" is 233, in the console's range; "€" is not, nor are the control keys.
+    await type(page, '1');
+    for (const key of ['Tab', 'Escape', 'Delete', 'Insert', 'F1']) {
+      await page.keyboard.press(key);
+    }
+    await type(page, 'é€2');
+    await waitForScreen(page, /\(4-99\)\? 1é2$/);
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'keyboard',
+        'the keyboard stays at the console');
+    // The "é" is one character of the line: two Backspaces leave the 1.
+    await page.keyboard.press('Backspace');
+    await page.keyboard.press('Backspace');
+    await type(page, '2\n');
+    await waitForScreen(page, (text) => text.includes(dialogue.FIRST_SET.trim()));
+  });
+
   play('judges right, wrong and too-late answers with their texts', async (page) => {
     await startSet(page, 20);
     let problem = await waitForProblem(page);
@@ -157,9 +174,12 @@ describe(`the drill's page (${FORM})`, () => {
   play('keeps 400 lines, scrolled by the keys and the wheel and back to the cursor on writing',
       async (page) => {
         // Each refusal adds five lines: the entry, an empty line, two of text, an empty line.
+        // The entries count up from 100, so that no two stretches of the store look the same.
+        let refused = 0;
+        const entry = (n) => String(100 + n);
         const refusals = async (count) => {
           for (let i = 0; i < count; ++i) {
-            await type(page, '3\n');
+            await type(page, `${entry(refused++)}\n`);
             await waitForScreen(page, (text) => text.trimEnd().endsWith('(4-99)?'));
           }
         };
@@ -195,9 +215,10 @@ describe(`the drill's page (${FORM})`, () => {
         const oldest = await screenLines(page);
         assert.ok(!oldest.some((line) => line.includes('Hello.')), 'the greeting is gone');
         // The prompt of the last refusal is line 17 + 90 * 5 = 467, the store's last: line 68
-        // is its first, the empty line after an entry.
+        // is its first, the empty line after the eleventh entry.
         assert.deepEqual(oldest.slice(0, 6),
-            ['', ...lines(REFUSAL).slice(0, 3), `${dialogue.PROMPT}3`, ''].map((l) => l.trimEnd()));
+            ['', ...lines(REFUSAL).slice(0, 3), `${dialogue.PROMPT}${entry(11)}`, '']
+                .map((l) => l.trimEnd()));
         await page.keyboard.press('PageDown');
         await page.keyboard.press('End');
         assert.ok((await screen(page)).trimEnd().endsWith('(4-99)?'));
@@ -246,7 +267,12 @@ describe(`the drill's page (${FORM})`, () => {
           getSelection().removeAllRanges();
           getSelection().addRange(range);
         });
+        await page.evaluate(() => document.addEventListener('copy', () => {
+          window.copied = String(getSelection());
+        }));
         await pressWithControl(page, 'c');
+        assert.match(await page.evaluate(() => window.copied) ?? '',
+            new RegExp(`${problem.first} {2}\\+ {2}${problem.second}`), 'the selection copied');
         await page.evaluate(() => getSelection().removeAllRanges());
         await type(page, `${problem.sum}\n`);
         await waitForScreen(page, /Right!/);
@@ -314,13 +340,23 @@ describe(`the drill's page (${FORM})`, () => {
           const fits = await page.evaluate(() => {
             const view = document.getElementById('console');
             const box = view.getBoundingClientRect();
+            // Every character as wide as any other, as the columns need.
+            const width = (text) => {
+              const probe = document.createElement('span');
+              probe.textContent = text.repeat(80);
+              view.append(probe);
+              const measured = probe.getBoundingClientRect().width;
+              probe.remove();
+              return measured;
+            };
             return {
               columns: view.scrollWidth <= view.clientWidth,
               lines: view.scrollHeight <= view.clientHeight + 1,
               onPage: box.left >= 0 && box.right <= document.documentElement.clientWidth,
+              monospace: Math.abs(width('i') - width('M')) < 0.5,
             };
           });
-          assert.deepEqual(fits, {columns: true, lines: true, onPage: true});
+          assert.deepEqual(fits, {columns: true, lines: true, onPage: true, monospace: true});
         });
   }
 
