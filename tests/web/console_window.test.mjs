@@ -242,7 +242,8 @@ describe(`the drill's page (${FORM})`, () => {
         assert.equal(await screen(page), shown);
         await page.keyboard.press('ArrowDown');
         assert.equal((await screenLines(page))[0], lines(dialogue.GREETING)[1]);
-        await page.click('#start-again');
+        // Starting again loads the page anew: its text is read once the new page is there.
+        await Promise.all([page.waitForNavigation(), page.click('#start-again')]);
         await waitForScreen(page, (text) => text.trimEnd().endsWith('(4-99)?'));
         assert.equal(await title(page), 'addition-drill');
       });
