@@ -97,8 +97,16 @@ describe('figures of the page', () => {
           }
         }, true);
         const view = document.getElementById('console');
+        // The verdict is in the text once a verdict follows the last answered problem: the
+        // Enter's own echo, the line break, comes before it and does not count, nor do the
+        // verdicts of earlier answers still in view.
+        const verdictShown = () => {
+          const lines = view.textContent.split('\n');
+          const answered = lines.findLastIndex((line) => /=  \d+ *$/.test(line));
+          return answered >= 0 && lines.slice(answered + 1).some((line) => /Right!|Sorry/.test(line));
+        };
         new MutationObserver(() => {
-          if (pressed !== null && /Right!|Sorry/.test(view.textContent)) {
+          if (pressed !== null && verdictShown()) {
             const start = pressed;
             pressed = null;
             verdictTimes.text.push(performance.now() - start);
