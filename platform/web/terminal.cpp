@@ -11,9 +11,9 @@
 namespace {
 
 // How waitForLine reports besides the line's length.
-constexpr int INPUT_ENDS = 0x10000;  // the line is the last: the input ends after it
-constexpr int WINDOW_CLOSED = -1;    // the user ended the drill with Ctrl+C or Ctrl+Break
-constexpr int CLOSED_STATUS = 255;   // as when the console window is closed while the drill runs
+constexpr int INPUT_ENDS = 0x10000; // the line is the last: the input ends after it
+constexpr int WINDOW_CLOSED = -1;   // the user ended the drill with Ctrl+C or Ctrl+Break
+constexpr int CLOSED_STATUS = 255;  // as when the console window is closed while the drill runs
 
 // A typed line holds at most 512 characters, and its line break.
 char pending[520];
