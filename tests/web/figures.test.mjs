@@ -35,32 +35,38 @@ function report(t, figure) {
 
 const kB = (bytes) => `${(bytes / 1000).toFixed(1)} kB`;
 
-// Processor time of the browser and all its processes, in milliseconds, from /proc.
+// Processor time of the browser and all its processes, in milliseconds, from /proc: each
+// thread's time on a processor in nanoseconds (schedstat), since the kernel's tick counts in
+// stat move in steps of 10 ms, too coarse for a few seconds of a sleeping page.
 function browserProcessorMs(rootPid) {
   const children = new Map();
-  const ticks = new Map();
   for (const entry of readdirSync('/proc')) {
     if (!/^\d+$/.test(entry)) {
       continue;
     }
     try {
       const stat = readFileSync(`/proc/${entry}/stat`, 'latin1');
-      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      const parent = Number(fields[1]);
+      const parent = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
       children.set(parent, [...(children.get(parent) ?? []), Number(entry)]);
-      ticks.set(Number(entry), Number(fields[11]) + Number(fields[12]));
     } catch {
       // the process ended meanwhile
     }
   }
-  let total = 0;
+  let nanoseconds = 0;
   const pending = [rootPid];
   while (pending.length) {
     const pid = pending.pop();
-    total += ticks.get(pid) ?? 0;
+    try {
+      for (const thread of readdirSync(`/proc/${pid}/task`)) {
+        nanoseconds += Number(readFileSync(`/proc/${pid}/task/${thread}/schedstat`, 'latin1')
+            .split(' ')[0]);
+      }
+    } catch {
+      // the process or the thread ended meanwhile
+    }
     pending.push(...(children.get(pid) ?? []));
   }
-  return total * 10; // the kernel counts in hundredths of a second here
+  return nanoseconds / 1e6;
 }
 
 describe('figures of the page', () => {
