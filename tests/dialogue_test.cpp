@@ -119,6 +119,8 @@ TEST_F(Dialogue, ReadsTheFirstCharacterThatIsNotWhiteSpace) {
   }
 }
 
+// The end of the input ends the program, which a test sees only from a child process.
+#if GTEST_HAS_DEATH_TEST
 TEST_F(Dialogue, EndOfInputEndsTheProgramWithStatusOne) {
   for (const char* typed : {"", "   \n\n", "abc", "abc\n", "-", "0x"}) {
     SCOPED_TRACE(testing::Message() << "typed \"" << typed << "\", then the input ended");
@@ -143,6 +145,7 @@ TEST_F(Dialogue, ANumberEndedByTheEndOfInputIsStillRead) {
   EXPECT_EQ(v, 12);
   EXPECT_EXIT(readWholeNumber(v), testing::ExitedWithCode(1), "");
 }
+#endif
 
 TEST_F(Dialogue, WritesTextsAndWholeNumbersAsTheyAre) {
   say("  Sorry, ", 0, " plus ", 50, " equals ", -5, "|", INT32_MIN, "|", std::int16_t{-32768},

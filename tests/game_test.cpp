@@ -43,11 +43,14 @@ TEST(BiggestSumPrompt, LeavesTheRestOfTheLineForTheFirstProblem) {
   EXPECT_EQ(scripted::unread(), " 7\n");
 }
 
+// The end of the input ends the program, which a test sees only from a child process.
+#if GTEST_HAS_DEATH_TEST
 TEST(BiggestSumPrompt, EndOfInputEndsTheProgram) {
   scripted::reset();
   scripted::type("3\n");
   EXPECT_EXIT(getBiggestSum(), testing::ExitedWithCode(1), "");
 }
+#endif
 
 TEST(ContinuationQuestion, GoesOnOnlyForALowerCaseY) {
   struct Answer {

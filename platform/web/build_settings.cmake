@@ -1,0 +1,19 @@
+# The drill compiled to WebAssembly with emscripten, to run in a web page.
+
+# Emscripten's optimiser runs on node and needs acorn, which Debian keeps with its node modules.
+find_path(ADDITION_DRILL_NODE_MODULES acorn/package.json PATHS /usr/share/nodejs /usr/lib/nodejs
+  NO_DEFAULT_PATH NO_CACHE NO_CMAKE_FIND_ROOT_PATH)
+if(ADDITION_DRILL_NODE_MODULES)
+  set(ENV{NODE_PATH} ${ADDITION_DRILL_NODE_MODULES})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=${ADDITION_DRILL_NODE_MODULES})
+  set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=${ADDITION_DRILL_NODE_MODULES})
+endif()
+
+# Small and quick to load: the page is the program, and it travels as one file.
+if(NOT CMAKE_BUILD_TYPE)
+  set(CMAKE_BUILD_TYPE MinSizeRel)
+endif()
+
+# The unit tests link GoogleTest, which the web has no build of: it is built here from Debian's
+# sources, as the program is, and found through a package file of our own.
+set(GTest_DIR ${CMAKE_CURRENT_LIST_DIR}/googletest CACHE PATH "GoogleTest, built from its sources")
