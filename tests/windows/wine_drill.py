@@ -286,7 +286,10 @@ class ConsoleWindow:
                 break
             if time.monotonic() >= deadline:
                 return None
-            self._read(0.05)
+            if self.terminal >= 0:
+                self._read(0.05)
+            else:
+                time.sleep(0.05)
         return self.status
 
     def close(self):
