@@ -9,8 +9,9 @@
 #include <gtest/gtest.h>
 
 #ifdef _WIN32
-#include <psapi.h>
 #include <windows.h>
+// After windows.h, whose types it uses.
+#include <psapi.h>
 #else
 #include <sys/resource.h>
 #endif
