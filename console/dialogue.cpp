@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 void append(Line& line, std::string_view text) {
   while (!text.empty()) {
@@ -12,7 +13,7 @@ void append(Line& line, std::string_view text) {
       show(line); // a line longer than the room goes out in pieces, in order
     }
     const std::size_t room = std::min(text.size(), sizeof line.bytes - line.length);
-    text.copy(line.bytes + line.length, room);
+    std::memcpy(line.bytes + line.length, text.data(), room);
     line.length += room;
     text.remove_prefix(room);
   }

@@ -5,15 +5,19 @@
 #include "drill/generator.hpp"
 #include "drill/pause.hpp"
 
+#include <type_traits>
+
 namespace {
 
 std::int16_t sumOf(std::int16_t firstAddend, std::int16_t secondAddend) {
   return static_cast<std::int16_t>(firstAddend + secondAddend);
 }
 
-// Tallies count one by one; a 16-bit tally wraps rather than overflows.
+// Tallies count one by one, in unsigned arithmetic, so that a tally at its limit wraps rather
+// than overflows.
 template <typename Tally> void addOne(Tally& tally) {
-  tally = static_cast<Tally>(tally + 1);
+  using Unsigned = std::make_unsigned_t<Tally>;
+  tally = static_cast<Tally>(static_cast<Unsigned>(static_cast<Unsigned>(tally) + 1u));
 }
 
 } // namespace

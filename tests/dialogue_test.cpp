@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <string>
 
 namespace {
 
@@ -147,6 +148,15 @@ TEST_F(Dialogue, WritesTextsAndWholeNumbersAsTheyAre) {
   say("  Sorry, ", 0, " plus ", 50, " equals ", -5, "|", INT32_MIN, "|", std::int16_t{-32768},
       "\n\n");
   EXPECT_EQ(scripted::screen(), "  Sorry, 0 plus 50 equals -5|-2147483648|-32768\n\n");
+}
+
+TEST_F(Dialogue, ALineLongerThanItsRoomGoesOutWholeAndInOrder) {
+  std::string longText;
+  for (int i = 0; longText.size() < 3000; ++i) {
+    longText += "part " + std::to_string(i) + ", ";
+  }
+  say("  ", longText, 1234, longText, "\n");
+  EXPECT_EQ(scripted::screen(), "  " + longText + "1234" + longText + "\n");
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <vector>
 
 namespace {
@@ -108,6 +109,33 @@ TEST(TimedProblem, DrawsAddendsWhoseSumStaysWithinTheBiggest) {
     EXPECT_TRUE(firstWasBiggest && secondWasBiggest) << "either addend can take the whole range";
     EXPECT_EQ(asked.size(), 2000u);
     EXPECT_EQ(t.cumRight, 10 + 2000) << "every answer was the sum shown, in time";
+  }
+}
+
+TEST(TimedProblem, TalliesAtTheirLimitWrapInsteadOfOverflowing) {
+  struct AtLimit {
+    const char* what;
+    const char* answer;
+    Tallies before;
+    Tallies after;
+  };
+  const std::int16_t max16 = INT16_MAX;
+  const std::int16_t min16 = INT16_MIN;
+  const std::int32_t max32 = INT32_MAX;
+  const std::int32_t min32 = INT32_MIN;
+  const AtLimit cases[] = {
+      {"a right answer", "1\n", {max16, 0, max32, 0, max32}, {min16, 0, min32, 0, min32}},
+      {"a wrong answer", "2\n", {0, max16, 0, max32, max32}, {0, min16, 0, min32, min32}},
+  };
+  for (const AtLimit& c : cases) {
+    SCOPED_TRACE(c.what);
+    Tallies t = c.before;
+    askFirstProblem(t, 6, c.answer, 0);
+    EXPECT_EQ(t.numRight, c.after.numRight);
+    EXPECT_EQ(t.numWrong, c.after.numWrong);
+    EXPECT_EQ(t.cumRight, c.after.cumRight);
+    EXPECT_EQ(t.cumWrong, c.after.cumWrong);
+    EXPECT_EQ(t.cumProblems, c.after.cumProblems);
   }
 }
 

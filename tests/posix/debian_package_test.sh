@@ -23,6 +23,13 @@ expect "its long description" '^  Sets of 50 addition problems' "$fields"
 expect "the C library among its depends" '^ Depends: .*libc6 \(>= ' "$fields"
 expect "the program, executable" '^-rwxr-xr-x .* \./usr/games/addition-drill$' "$contents"
 expect "the manual page, compressed" ' \./usr/share/man/man6/addition-drill\.6\.gz$' "$contents"
+expect "its copyright" ' \./usr/share/doc/addition-drill/copyright$' "$contents"
+expect "its changelog, compressed" ' \./usr/share/doc/addition-drill/changelog\.gz$' "$contents"
+# The changelog's latest entry is the version packaged.
+version=$(sed -n 's/^ Version: //p' <<<"$fields")
+latest=$(dpkg-deb --fsys-tarfile "$package" |
+  tar -xOf - ./usr/share/doc/addition-drill/changelog.gz 2>/dev/null | gzip -dc 2>/dev/null | head -n 1)
+expect "a changelog whose latest entry is version $version" "^addition-drill \\($version\\) " "$latest"
 if grep -q '^ Description:' <<<"$fields" && awk 'length > 80' <<<"$fields" | grep -q .; then
   echo "the package's fields have lines over 80 columns"
   failed=1

@@ -2,6 +2,7 @@
 
 #include "tests/support/dialogue_text.hpp"
 #include "tests/support/problem_line.hpp"
+#include "tests/support/processor_time.hpp"
 #include "tests/support/pty_session.hpp"
 #include "tests/support/report_text.hpp"
 
@@ -42,6 +43,9 @@ void playSet(PtySession& drill, const std::vector<int>& wrongOnes = {}) {
     const int sum = problem->first + problem->second;
     const bool wrong = std::find(wrongOnes.begin(), wrongOnes.end(), n) != wrongOnes.end();
     const std::string answer = std::to_string(wrong ? sum + 1 : sum);
+    // The pause is timed from before the answer is typed, so that a slow test can only make it
+    // look longer, never shorter.
+    const auto answered = std::chrono::steady_clock::now();
     typeKeys(drill, answer + "\n");
     if (wrong) {
       ASSERT_TRUE(waitFor(drill, answer + "\n\n  Sorry, " + std::to_string(problem->first) +
@@ -53,11 +57,10 @@ void playSet(PtySession& drill, const std::vector<int>& wrongOnes = {}) {
     if (n == 50) {
       return;
     }
-    const auto verdictShown = std::chrono::steady_clock::now();
-    problem = nextProblem(drill, 6s);
+    problem = nextProblem(drill, 10s);
     if (wrong) {
       // The correct sum stays on the screen, alone, for the four-second pause.
-      EXPECT_GE(std::chrono::steady_clock::now() - verdictShown, 3900ms);
+      EXPECT_GE(std::chrono::steady_clock::now() - answered, 4000ms);
     }
   }
 }
@@ -196,15 +199,15 @@ TEST(DrillInTerminal, SleepsThroughThePause) {
   typeKeys(drill, "4\n");
   const std::optional<Problem> problem = nextProblem(drill);
   ASSERT_TRUE(problem);
-  typeKeys(drill, std::to_string(problem->first + problem->second + 1) + "\n");
-  ASSERT_TRUE(waitFor(drill, "  Sorry, "));
-  ASSERT_TRUE(nextProblem(drill, 6s)) << "the pause ended";
-  typeKeys(drill, "\x04");
-  rusage usage{};
-  ASSERT_TRUE(waitForEnd(drill, 2s, &usage));
-  const auto used = std::chrono::seconds(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                    std::chrono::microseconds(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
-  RecordProperty("processor_microseconds", static_cast<int>(used.count()));
+  const int sum = problem->first + problem->second;
+  typeKeys(drill, std::to_string(sum + 1) + "\n");
+  ASSERT_TRUE(waitFor(drill, " equals " + std::to_string(sum) + "\n\n"));
+  const std::optional<std::chrono::microseconds> pauseBegan = processorTimeOf(drill.pid);
+  ASSERT_TRUE(nextProblem(drill, 10s)) << "the pause ended";
+  const std::optional<std::chrono::microseconds> pauseEnded = processorTimeOf(drill.pid);
+  ASSERT_TRUE(pauseBegan && pauseEnded);
+  const std::chrono::microseconds used = *pauseEnded - *pauseBegan;
+  RecordProperty("pause_processor_microseconds", static_cast<int>(used.count()));
   EXPECT_LT(used, 40ms) << "over 1% of the four-second pause";
 }
 

@@ -1,89 +1,31 @@
 #include "tests/support/piped_drill.hpp"
 
+#include "tests/support/child_process.hpp"
+#include "tests/support/process_usage.hpp"
+#include "tests/support/program_output.hpp"
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
-#include <fstream>
+#include <optional>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
-
-PipedDrill startPiped(bool ignoringBrokenPipes) {
-  // Ours, so that a test outlives a drill that has gone away; the drill inherits it only when
-  // asked to.
-  signal(SIGPIPE, SIG_IGN);
-  int toDrill[2];
-  int fromDrill[2];
-  if (pipe(toDrill) != 0 || pipe(fromDrill) != 0) {
-    return {};
-  }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, toDrill[0], STDIN_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, fromDrill[1], STDOUT_FILENO);
-  for (const int end : {toDrill[0], toDrill[1], fromDrill[0], fromDrill[1]}) {
-    posix_spawn_file_actions_addclose(&actions, end);
-  }
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  if (!ignoringBrokenPipes) {
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-  }
-  // Spawned rather than forked, so that the drill's peak memory is its own and not a copy of
-  // the test's.
-  PipedDrill drill;
-  char* const arguments[] = {const_cast<char*>(ADDITION_DRILL), nullptr};
-  if (posix_spawn(&drill.pid, ADDITION_DRILL, &actions, &attributes, arguments, environ) != 0) {
-    drill.pid = -1;
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
-  close(toDrill[0]);
-  close(fromDrill[1]);
-  drill.input = toDrill[1];
-  drill.output = fromDrill[0];
-  return drill;
-}
-
-int waitForPipedEnd(PipedDrill& drill, std::chrono::milliseconds limit, rusage* usage) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  rusage ignored{};
-  for (;;) {
-    int status = 0;
-    if (wait4(drill.pid, &status, WNOHANG, usage ? usage : &ignored) == drill.pid) {
-      drill.pid = -1;
-      return status;
-    }
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(drill.pid, SIGKILL);
-      waitpid(drill.pid, nullptr, 0);
-      drill.pid = -1;
-      return -1;
-    }
-    std::this_thread::sleep_for(5ms);
-  }
-}
 
 namespace {
 
-// The drill's own peak resident memory so far; ru_maxrss would count the test's memory too,
-// since it survives the exec. 0 where there is no /proc.
-long peakKilobytesOf(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.starts_with("VmHWM:")) {
-      return std::stol(line.substr(6));
-    }
+// A pipe whose ends no other child inherits: each child gets only its own, as its standard
+// streams.
+bool makePipe(int ends[2]) {
+  if (pipe(ends) != 0) {
+    return false;
   }
-  return 0;
+  fcntl(ends[0], F_SETFD, FD_CLOEXEC);
+  fcntl(ends[1], F_SETFD, FD_CLOEXEC);
+  return true;
 }
 
 std::size_t stillInPipe(int input) {
@@ -93,8 +35,74 @@ std::size_t stillInPipe(int input) {
 
 } // namespace
 
+PipedDrill startPipedProgram(const char* program, bool ignoringBrokenPipes) {
+  openStandardStreams();
+  int toDrill[2];
+  int fromDrill[2];
+  if (!makePipe(toDrill)) {
+    return {};
+  }
+  if (!makePipe(fromDrill)) {
+    close(toDrill[0]);
+    close(toDrill[1]);
+    return {};
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, toDrill[0], STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, fromDrill[1], STDOUT_FILENO);
+  // The child's handling of the signal is set, never left to what this process has.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  std::optional<BrokenPipesIgnored> inherited;
+  if (ignoringBrokenPipes) {
+    inherited.emplace(); // an ignored signal stays ignored across the exec
+  } else {
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  }
+  // Spawned rather than forked, so that the drill's peak memory is its own and not a copy of
+  // the test's.
+  PipedDrill drill;
+  char* const arguments[] = {const_cast<char*>(program), nullptr};
+  if (posix_spawn(&drill.pid, program, &actions, &attributes, arguments, environ) != 0) {
+    drill.pid = -1;
+  }
+  inherited.reset();
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  close(toDrill[0]);
+  close(fromDrill[1]);
+  drill.input = toDrill[1];
+  drill.output = fromDrill[0];
+  return drill;
+}
+
+PipedDrill startPiped(bool ignoringBrokenPipes) {
+  return startPipedProgram(ADDITION_DRILL, ignoringBrokenPipes);
+}
+
+bool waitForOutput(PipedDrill& drill, std::string_view text, std::chrono::milliseconds limit) {
+  return readUntilShown(drill.output, drill.shown, drill.seen, text, limit, false);
+}
+
+int waitForPipedEnd(PipedDrill& drill, std::chrono::milliseconds limit, rusage* usage) {
+  const std::optional<int> status = waitForExit(drill.pid, limit, usage);
+  if (!status) {
+    kill(drill.pid, SIGKILL);
+    waitpid(drill.pid, nullptr, 0);
+  }
+  drill.pid = -1;
+  return status.value_or(-1);
+}
+
 PipedRun runPiped(const std::string& input, std::chrono::milliseconds limit,
                   std::size_t outputLimit) {
+  // A drill that has ended before taking all of its input must fail the test, not end it.
+  const BrokenPipesIgnored brokenPipesFail;
   PipedDrill drill = startPiped();
   // Our end of the drill's input must not block us, or a drill that stopped reading would hang
   // the test instead of failing it.
@@ -142,9 +150,7 @@ PipedRun runPiped(const std::string& input, std::chrono::milliseconds limit,
   if (drill.output >= 0) {
     close(drill.output);
   }
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-      deadline - std::chrono::steady_clock::now());
-  run.status = waitForPipedEnd(drill, std::max(0ms, left));
+  run.status = waitForPipedEnd(drill, timeLeft(deadline));
   run.ended = run.status != -1;
   return run;
 }

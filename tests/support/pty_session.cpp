@@ -1,66 +1,62 @@
 #include "tests/support/pty_session.hpp"
 
-#include <cerrno>
+#include "tests/support/child_process.hpp"
+#include "tests/support/program_output.hpp"
+
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
-#include <poll.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
-#if defined(__APPLE__)
-#include <util.h>
-#else
+#if defined(__linux__)
 #include <pty.h>
+#elif defined(__FreeBSD__)
+#include <libutil.h>
+#else
+#include <util.h> // macOS, NetBSD, OpenBSD
 #endif
 
 namespace {
 
-// Reads what is there within the limit; false once the terminal has closed.
-bool readSome(PtySession& session, std::chrono::milliseconds limit) {
-  if (session.master < 0) {
-    return false;
-  }
-  pollfd ready{session.master, POLLIN, 0};
-  if (poll(&ready, 1, static_cast<int>(limit.count())) <= 0) {
-    return true;
-  }
-  char bytes[4096];
-  const ssize_t got = read(session.master, bytes, sizeof bytes);
-  if (got == 0) {
-    return false;
-  }
-  if (got < 0) {
-    return errno == EINTR || errno == EAGAIN;
-  }
-  for (ssize_t i = 0; i < got; ++i) {
-    if (bytes[i] != '\r') {
-      session.screen += bytes[i];
+// Starts a child in a new terminal of 25 rows of 80 columns and has it run what exec runs.
+template <typename Exec> void startInTerminal(PtySession& session, Echo echo, Exec exec) {
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  openStandardStreams();
+  // What this process has buffered must not be written twice, once by the child.
+  std::fflush(stdout);
+  std::fflush(stderr);
+  session.pid = forkpty(&session.master, nullptr, nullptr, &size);
+  if (session.pid == 0) {
+    // The program starts with a broken pipe's signal as a shell would leave it, whatever this
+    // process does with it.
+    signal(SIGPIPE, SIG_DFL);
+    if (echo == Echo::off) {
+      termios settings{};
+      tcgetattr(STDIN_FILENO, &settings);
+      settings.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+      tcsetattr(STDIN_FILENO, TCSANOW, &settings);
     }
+    exec();
+    _exit(127);
   }
-  return true;
-}
-
-std::chrono::milliseconds left(std::chrono::steady_clock::time_point deadline) {
-  return std::max(0ms, std::chrono::duration_cast<std::chrono::milliseconds>(
-                           deadline - std::chrono::steady_clock::now()));
 }
 
 } // namespace
 
-PtySession::PtySession() {
-  winsize size{};
-  size.ws_row = 25;
-  size.ws_col = 80;
-  // What this process has buffered must not be written twice, once by the child.
-  std::fflush(stdout);
-  std::fflush(stderr);
-  pid = forkpty(&master, nullptr, nullptr, &size);
-  if (pid == 0) {
-    execl(ADDITION_DRILL, ADDITION_DRILL, static_cast<char*>(nullptr));
-    _exit(127);
-  }
+PtySession::PtySession() : PtySession(ADDITION_DRILL) {}
+
+PtySession::PtySession(const char* program, Echo echo) {
+  startInTerminal(*this, echo, [program] { execl(program, program, static_cast<char*>(nullptr)); });
+}
+
+PtySession::PtySession(const ShellCommand& command) {
+  startInTerminal(*this, Echo::on, [&command] {
+    setenv("DRILL", ADDITION_DRILL, 1);
+    execl("/bin/sh", "sh", "-c", command.text.c_str(), static_cast<char*>(nullptr));
+  });
 }
 
 PtySession::~PtySession() {
@@ -84,22 +80,13 @@ void typeKeys(PtySession& session, std::string_view keys) {
 }
 
 bool waitFor(PtySession& session, std::string_view text, std::chrono::milliseconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  for (;;) {
-    const std::size_t found = session.screen.find(text, session.seen);
-    if (found != std::string::npos) {
-      session.seen = found + text.size();
-      return true;
-    }
-    if (left(deadline) == 0ms || !readSome(session, left(deadline))) {
-      return false;
-    }
-  }
+  return readUntilShown(session.master, session.screen, session.seen, text, limit, true);
 }
 
 std::string readToEnd(PtySession& session, std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (left(deadline) > 0ms && readSome(session, left(deadline))) {
+  while (timeLeft(deadline) > 0ms &&
+         readSomeOutput(session.master, session.screen, timeLeft(deadline), true)) {
   }
   std::string rest = session.screen.substr(session.seen);
   session.seen = session.screen.size();
@@ -112,21 +99,15 @@ void hangUp(PtySession& session) {
 }
 
 std::optional<int> waitForEnd(PtySession& session, std::chrono::milliseconds limit, rusage* usage) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  rusage ignored{};
-  for (;;) {
-    int status = 0;
-    const pid_t ended = wait4(session.pid, &status, WNOHANG, usage ? usage : &ignored);
-    if (ended == session.pid) {
-      session.pid = -1;
-      return status;
-    }
-    if (left(deadline) == 0ms) {
-      return std::nullopt;
-    }
-    // Keep the terminal drained, so that the drill never waits on a full screen buffer.
-    if (!readSome(session, 10ms)) {
+  // Keep the terminal drained, so that the drill never waits on a full screen buffer.
+  const auto drain = [&session] {
+    if (!readSomeOutput(session.master, session.screen, 10ms, true)) {
       std::this_thread::sleep_for(10ms);
     }
+  };
+  const std::optional<int> status = waitForExit(session.pid, limit, usage, drain);
+  if (status) {
+    session.pid = -1;
   }
+  return status;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-// The built drill, run in a pseudo-terminal of its own as a user at a terminal would run it.
+// A program under test, the drill unless another is named, run in a pseudo-terminal of its own
+// as a user at a terminal would run it.
 
 #include <chrono>
 #include <optional>
@@ -11,6 +12,13 @@
 
 using namespace std::chrono_literals;
 
+enum class Echo { on, off };
+
+// A command line for /bin/sh.
+struct ShellCommand {
+  std::string text;
+};
+
 struct PtySession {
   pid_t pid = -1;
   int master = -1;
@@ -20,7 +28,13 @@ struct PtySession {
   // Where the next waitFor starts looking.
   std::size_t seen = 0;
 
+  // The drill, in a terminal of 25 rows of 80 columns that echoes what is typed.
   PtySession();
+  // With Echo::off the terminal shows only what the program writes.
+  explicit PtySession(const char* program, Echo echo = Echo::on);
+  // The drill as /bin/sh starts it with this command, in which "$DRILL" names the drill: for its
+  // standard streams, signals or environment set up as another program would leave them.
+  explicit PtySession(const ShellCommand& command);
   ~PtySession();
   PtySession(const PtySession&) = delete;
   PtySession& operator=(const PtySession&) = delete;

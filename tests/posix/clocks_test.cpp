@@ -1,0 +1,130 @@
+// Which clocks the built drill reads: the calendar time seeds its problems, and a clock that never
+// goes back times the answers and the pauses, up to the moment the answer's line break is shown.
+
+#include "tests/support/dialogue_text.hpp"
+#include "tests/support/problem_line.hpp"
+#include "tests/support/pty_session.hpp"
+#include "tests/support/scratch_file.hpp"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+namespace {
+
+using dialogue::PROMPT;
+
+// The drill with its calendar time moved by libfaketime, as set by these settings; its clock
+// that never goes back is left true.
+std::string drillWithCalendar(const std::string& settings) {
+  // A drill built with AddressSanitizer wants its runtime first, before any preloaded library.
+  const std::string sanitizerOptions =
+      "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\" ";
+  return sanitizerOptions + "TZ=UTC LD_PRELOAD='" + FAKETIME_LIBRARY + "' DONT_FAKE_MONOTONIC=1 " +
+         settings + " exec \"$DRILL\"";
+}
+
+// Waits for the next problem and gives its sum; nothing if none comes.
+std::optional<int> nextSum(PtySession& drill, std::chrono::milliseconds limit = 5s) {
+  if (!waitFor(drill, "  =  ", limit)) {
+    return std::nullopt;
+  }
+  const auto problem = problemOnScreen(std::string_view(drill.screen).substr(0, drill.seen));
+  if (!problem) {
+    return std::nullopt;
+  }
+  return problem->first + problem->second;
+}
+
+// The first three problems of a game started at this calendar time, with a biggest sum of 99.
+std::vector<std::string> firstProblemsAt(const std::string& calendarTime) {
+  PtySession drill(ShellCommand{drillWithCalendar("FAKETIME='@" + calendarTime + "'")});
+  std::vector<std::string> problems;
+  if (!waitFor(drill, PROMPT)) {
+    ADD_FAILURE() << drill.screen;
+    return problems;
+  }
+  typeKeys(drill, "99\n");
+  for (int i = 0; i < 3; ++i) {
+    const std::size_t lineStart = drill.seen;
+    const std::optional<int> sum = nextSum(drill);
+    if (!sum) {
+      ADD_FAILURE() << drill.screen.substr(lineStart);
+      break;
+    }
+    const std::string shown = drill.screen.substr(lineStart, drill.seen - lineStart);
+    problems.push_back(shown.substr(shown.rfind('\n') + 1));
+    typeKeys(drill, std::to_string(*sum) + "\n");
+  }
+  return problems;
+}
+
+TEST(Clocks, TheCalendarTimeSeedsTheProblems) {
+  if (std::string(FAKETIME_LIBRARY).empty()) {
+    GTEST_SKIP() << "needs libfaketime";
+  }
+  // 1767243777 seconds after 1970 began, its low 16 bits are 1, and a generator seeded with 1
+  // asks 1 + 0 first.
+  const std::vector<std::string> atSeedOne = firstProblemsAt("2026-01-01 05:02:57");
+  ASSERT_EQ(atSeedOne.size(), 3u);
+  EXPECT_EQ(atSeedOne[0], "    1  +  0  =  ");
+  EXPECT_EQ(firstProblemsAt("2026-01-01 23:15:13"), atSeedOne)
+      << "65536 seconds later the low 16 bits are the same";
+  EXPECT_NE(firstProblemsAt("2026-01-01 05:02:58"), atSeedOne) << "a second later";
+}
+
+TEST(Clocks, AStepOfTheWallClockChangesNoVerdictAndNoPause) {
+  if (std::string(FAKETIME_LIBRARY).empty()) {
+    GTEST_SKIP() << "needs libfaketime";
+  }
+  for (const bool duringThePause : {false, true}) {
+    // Forward makes a clock that follows it find an answer late; back makes it find a pause
+    // far from over.
+    SCOPED_TRACE(duringThePause ? "an hour back during a pause"
+                                : "an hour forward during an answer");
+    const ScratchFile offset("+0");
+    PtySession drill(ShellCommand{
+        drillWithCalendar("FAKETIME_TIMESTAMP_FILE='" + offset.path + "' FAKETIME_NO_CACHE=1")});
+    ASSERT_TRUE(waitFor(drill, PROMPT)) << drill.screen;
+    typeKeys(drill, "4\n");
+    const std::optional<int> sum = nextSum(drill);
+    ASSERT_TRUE(sum);
+    // Well after the drill has started to time the answer.
+    std::this_thread::sleep_for(200ms);
+    const std::string answer = std::to_string(duringThePause ? *sum + 1 : *sum);
+    if (!duringThePause) {
+      offset.write("+3600");
+    }
+    const auto answered = std::chrono::steady_clock::now();
+    typeKeys(drill, answer + "\n");
+    if (!duringThePause) {
+      EXPECT_TRUE(waitFor(drill, answer + "\n\n  Right!\n\n")) << drill.screen.substr(drill.seen);
+      continue;
+    }
+    ASSERT_TRUE(waitFor(drill, answer + "\n\n  Sorry, ")) << drill.screen.substr(drill.seen);
+    std::this_thread::sleep_for(200ms);
+    offset.write("-3600");
+    ASSERT_TRUE(nextSum(drill, 10s)) << "the pause went on: " << drill.screen.substr(drill.seen);
+    EXPECT_GE(std::chrono::steady_clock::now() - answered, 4000ms) << "the pause was cut short";
+  }
+}
+
+TEST(Clocks, TheTimeRunsUntilTheAnswersLineBreakIsShown) {
+  PtySession drill;
+  ASSERT_TRUE(waitFor(drill, PROMPT)) << drill.screen;
+  typeKeys(drill, "4\n");
+  const std::optional<int> sum = nextSum(drill);
+  ASSERT_TRUE(sum);
+  // Ctrl+S holds the terminal's output: the right answer is typed at once, but the line break
+  // that ends its line reaches the screen only after the limit.
+  typeKeys(drill, "\x13" + std::to_string(*sum) + "\n");
+  std::this_thread::sleep_for(6500ms);
+  typeKeys(drill, "\x11");
+  EXPECT_TRUE(waitFor(drill, std::to_string(*sum) +
+                                 "\n\n  Sorry, you didn't answer within 6 seconds.\n\n"
+                                 "  However, you did get the correct answer.\n\n"))
+      << drill.screen.substr(drill.seen);
+}
+
+} // namespace

@@ -1,0 +1,124 @@
+// The built drill with its standard streams as other programs may leave them: an output that can
+// no longer be written, streams in non-blocking mode, a terminal that hangs up while its hang-up
+// signal is ignored, and the line break the drill leaves behind when the input ends.
+
+#include "tests/support/dialogue_text.hpp"
+#include "tests/support/processor_time.hpp"
+#include "tests/support/pty_session.hpp"
+#include "tests/support/scratch_file.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using dialogue::FIRST_SET;
+using dialogue::GREETING;
+using dialogue::PROMPT;
+
+const std::string COMPLAINT = "  Please select a number from 4 to 99 as the largest \n"
+                              "  sum to compute.\n\n";
+
+bool exitedWith(const std::optional<int>& status, int code) {
+  return status && WIFEXITED(*status) && WEXITSTATUS(*status) == code;
+}
+
+// The drill in its terminal, with its standard streams set up by a shell command.
+std::string drillWith(const std::string& redirections) {
+  return "exec \"$DRILL\" " + redirections;
+}
+
+TEST(StandardStreams, AnOutputThatCannotBeWrittenEndsTheDrillAtOnce) {
+  struct Output {
+    const char* what;
+    const char* redirection;
+  };
+  const Output outputs[] = {
+      {"the always-full device", ">/dev/full"},
+      {"a closed output", ">&-"},
+  };
+  for (const Output& o : outputs) {
+    SCOPED_TRACE(o.what);
+    if (std::string(o.redirection) == ">/dev/full" && access("/dev/full", W_OK) != 0) {
+      continue; // not every system has one
+    }
+    PtySession drill(ShellCommand{drillWith(o.redirection)});
+    // Nothing is typed: a drill that went on would wait for a biggest sum it can never ask for.
+    const std::optional<int> status = waitForEnd(drill, 3s);
+    ASSERT_TRUE(status) << "still running, unseen";
+    EXPECT_TRUE(exitedWith(status, 1)) << *status;
+    EXPECT_EQ(readToEnd(drill, 200ms), "") << "nothing more, anywhere";
+  }
+}
+
+TEST(StandardStreams, AnOutputInNonBlockingModeWaitsAndLosesNothing) {
+  // A thousand refused sums make far more text than a pipe holds, and its reader starts late.
+  std::string refusals;
+  std::string expected;
+  for (int i = 0; i < 1000; ++i) {
+    refusals += "3\n";
+    expected += std::string(PROMPT) + "\n" + COMPLAINT;
+  }
+  const ScratchFile input(refusals);
+  PtySession drill(
+      ShellCommand{"\"" NONBLOCKING "\" 1 -- \"$DRILL\" <" + input.path + " | { sleep 1; cat; }"});
+  EXPECT_EQ(readToEnd(drill, 30s), std::string(GREETING) + expected + PROMPT);
+}
+
+TEST(StandardStreams, AnInputInNonBlockingModeWaitsForTheUser) {
+  PtySession drill(ShellCommand{"exec \"" NONBLOCKING "\" 0 -- \"$DRILL\""});
+  ASSERT_TRUE(waitFor(drill, PROMPT)) << drill.screen;
+  const std::optional<std::chrono::microseconds> before = processorTimeOf(drill.pid);
+  std::this_thread::sleep_for(1s); // the user takes a moment
+  const std::optional<std::chrono::microseconds> after = processorTimeOf(drill.pid);
+  typeKeys(drill, "4\n");
+  EXPECT_TRUE(waitFor(drill, std::string("4\n\n") + FIRST_SET)) << drill.screen.substr(drill.seen);
+  ASSERT_TRUE(before && after);
+  EXPECT_LT(*after - *before, 100ms) << "it watched the input instead of waiting for it";
+}
+
+TEST(StandardStreams, AHangUpWithItsSignalIgnoredEndsTheDrillWithStatusOne) {
+  PtySession drill(ShellCommand{"trap '' HUP; exec \"$DRILL\""});
+  ASSERT_TRUE(waitFor(drill, PROMPT)) << drill.screen;
+  hangUp(drill);
+  const std::optional<int> status = waitForEnd(drill, 3s);
+  ASSERT_TRUE(status) << "still running";
+  EXPECT_TRUE(exitedWith(status, 1)) << *status;
+}
+
+TEST(StandardStreams, TheEndOfTheInputLeavesTheCursorAtALineStart) {
+  struct Ending {
+    const char* what;
+    std::string command;
+    std::string fileInput;
+    const char* keys;
+    const char* afterThePrompt; // what the terminal shows
+  };
+  const Ending endings[] = {
+      {"a partial line, then the end-of-input key twice", drillWith(""), "", "abc\x04\x04",
+       "abc\n"},
+      {"a whole line, then the end-of-input key", drillWith(""), "", "abc\n\x04", "abc\n"},
+      {"input from a file that ends after a line with no number", drillWith("<INPUT"), "abc\n", "",
+       "\n"},
+      {"output to a pipe, which gets nothing added", "\"$DRILL\" | cat", "", "\x04", ""},
+  };
+  for (const Ending& e : endings) {
+    SCOPED_TRACE(e.what);
+    const ScratchFile input(e.fileInput);
+    std::string command = e.command;
+    if (const std::size_t at = command.find("INPUT"); at != std::string::npos) {
+      command.replace(at, 5, input.path);
+    }
+    PtySession drill(ShellCommand{command});
+    ASSERT_TRUE(waitFor(drill, std::string(GREETING) + PROMPT)) << drill.screen;
+    typeKeys(drill, e.keys);
+    EXPECT_EQ(readToEnd(drill, 3s), e.afterThePrompt);
+    const std::optional<int> status = waitForEnd(drill, 3s);
+    ASSERT_TRUE(status) << "still running";
+  }
+}
+
+} // namespace
