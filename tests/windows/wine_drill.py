@@ -4,7 +4,8 @@ wine's console host draws on a pseudo-terminal. Shared by the end-to-end tests.
 The build passes what the tests need in the environment:
   ADDITION_DRILL_EXE   the built addition-drill.exe
   POSIX_DRILL          the same sources built for this Linux host, whose bytes are the reference
-  WINE_RUN             the runner that starts wine in the build's prefix, and the prefix
+  WINE_RUN             the runner that starts wine in a prefix
+  WINE_PREFIX          the build's prefix
   FAKETIME_LIBRARY     libfaketime, which freezes the calendar clock and with it the seed
 """
 
@@ -19,7 +20,7 @@ import time
 
 DRILL = os.environ["ADDITION_DRILL_EXE"]
 POSIX_DRILL = os.environ["POSIX_DRILL"]
-WINE_RUN = os.environ["WINE_RUN"].split(";")
+WINE_RUN = [os.environ["WINE_RUN"], os.environ["WINE_PREFIX"]]
 FAKETIME_LIBRARY = os.environ["FAKETIME_LIBRARY"]
 
 GREETING = (

@@ -41,7 +41,7 @@ class ZipPackage(unittest.TestCase):
         text = manual.decode("ascii")
         self.assertIn("EXIT STATUS", text, "the manual page itself")
         windows = text[text.index("\r\nWINDOWS\r\n"):]
-        for told in ("Ctrl+Z", "Ctrl+C", "Ctrl+Break", "(Inactive", "close"):
+        for told in ("Ctrl+Z", "Ctrl+C", "Ctrl+Break", "(Inactive", "Close the window"):
             self.assertIn(told, " ".join(windows.split()), told)
 
 
