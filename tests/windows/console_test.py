@@ -15,6 +15,7 @@ from wine_drill import (
     GREETING,
     PROMPT,
     QUESTION,
+    TERMINAL_READS,
     ConsoleWindow,
     play_set_in_console,
     wine,
@@ -78,6 +79,15 @@ class DialogueInConsole(ConsoleCase):
         self.assertTrue(window.wait_for("12\n\n"), window.screen()[-400:])
         verdict = "  Right!" if sum(problem) == 12 else "  Sorry, %d plus %d" % problem
         self.assertTrue(window.wait_for(verdict), window.screen()[-400:])
+
+
+    def test_reads_see_a_typed_line_with_a_line_feed_alone_and_ctrl_z_as_its_end(self):
+        window = self.open_window(wine(TERMINAL_READS))
+        window.type("xy" + ENTER)
+        self.assertTrue(window.wait_for("xy\n78 79 0a "), window.screen())
+        window.type("z" + CTRL_Z + ENTER)
+        self.assertTrue(window.wait_for("z^Z\n7a end\n"), window.screen())
+        self.assertEqual(window.exit_status(), 0)
 
 
 class EndsInConsole(ConsoleCase):

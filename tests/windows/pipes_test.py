@@ -9,6 +9,7 @@ from wine_drill import (
     DRILL,
     FAREWELL,
     POSIX_DRILL,
+    TERMINAL_READS,
     answer_every_problem,
     frozen_clock,
     run_on_pipes,
@@ -58,6 +59,23 @@ class Pipes(unittest.TestCase):
                 output, status = run_on_pipes(wine(DRILL), given, frozen_clock(), pieces)
                 self.assertEqual(status, 0)
                 self.assertEqual(output, self.posix_output)
+
+    def test_reads_see_every_byte_but_a_carriage_return_before_a_line_feed(self):
+        # The drill's reads take a carriage return for white space, so only the terminal's reads
+        # themselves show which ones reach them.
+        cases = {
+            "line ends of both kinds": ([b"a\r\nb\n"], "61 0a 62 0a"),
+            "a carriage return on its own": ([b"1\r0\n"], "31 0d 30 0a"),
+            "two carriage returns before a line feed": ([b"1\r\r\n"], "31 0d 0a"),
+            "a carriage return at the end of the input": ([b"1\r"], "31 0d"),
+            "Ctrl+Z's byte, a zero and bytes above 127": ([b"\x1a\x00\xe9\xff\n"], "1a 00 e9 ff 0a"),
+            "a carriage return and its line feed in separate reads": ([b"a\r", b"\nb"], "61 0a 62"),
+            "a carriage return and another byte in separate reads": ([b"a\r", b"b"], "61 0d 62"),
+        }
+        for name, (pieces, seen) in cases.items():
+            with self.subTest(name):
+                output, status = run_on_pipes(wine(TERMINAL_READS), None, pieces=pieces)
+                self.assertEqual((status, output), (0, b"%s end\n" % seen.encode()))
 
     def test_ends_with_status_1_when_the_input_ends_first(self):
         for given in (b"", b"10\r\n", b"10\r\n5", b"\x1a"):

@@ -3,6 +3,7 @@ wine's console host draws on a pseudo-terminal. Shared by the end-to-end tests.
 
 The build passes what the tests need in the environment:
   ADDITION_DRILL_EXE   the built addition-drill.exe
+  TERMINAL_READS_EXE   a program that shows, in hex, the bytes the Windows terminal's reads see
   POSIX_DRILL          the same sources built for this Linux host, whose bytes are the reference
   WINE_RUN             the runner that starts wine in a prefix
   WINE_PREFIX          the build's prefix
@@ -19,6 +20,7 @@ import termios
 import time
 
 DRILL = os.environ["ADDITION_DRILL_EXE"]
+TERMINAL_READS = os.environ["TERMINAL_READS_EXE"]
 POSIX_DRILL = os.environ["POSIX_DRILL"]
 WINE_RUN = [os.environ["WINE_RUN"], os.environ["WINE_PREFIX"]]
 FAKETIME_LIBRARY = os.environ["FAKETIME_LIBRARY"]
