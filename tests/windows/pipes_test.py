@@ -68,7 +68,10 @@ class Pipes(unittest.TestCase):
             "a carriage return on its own": ([b"1\r0\n"], "31 0d 30 0a"),
             "two carriage returns before a line feed": ([b"1\r\r\n"], "31 0d 0a"),
             "a carriage return at the end of the input": ([b"1\r"], "31 0d"),
-            "Ctrl+Z's byte, a zero and bytes above 127": ([b"\x1a\x00\xe9\xff\n"], "1a 00 e9 ff 0a"),
+            "Ctrl+Z's byte, a zero and bytes above 127": (
+                [b"\x1a\x00\xe9\xff\n"],
+                "1a 00 e9 ff 0a",
+            ),
             "a carriage return and its line feed in separate reads": ([b"a\r", b"\nb"], "61 0a 62"),
             "a carriage return and another byte in separate reads": ([b"a\r", b"b"], "61 0d 62"),
         }
