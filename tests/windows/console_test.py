@@ -2,6 +2,7 @@
 editing, the pause, the keys that end it, and the window's title and inactive phase."""
 
 import os
+import re
 import shutil
 import tempfile
 import time
@@ -73,16 +74,19 @@ class DialogueInConsole(ConsoleCase):
         window.type("1")
         time.sleep(1)
         window.type("2" + ENTER)
-        problem = window.next_problem()
-        self.assertIsNotNone(problem, window.screen()[-400:])
-        self.assertGreaterEqual(time.monotonic() - sorry_shown, 3.9, "the pause lasts 4 seconds")
-        self.assertTrue(window.wait_for("12\n\n"), window.screen()[-400:])
+        # Echoed on the next problem's line as its read takes them, which may come in the same
+        # piece of drawing as the problem itself.
+        answered = window.wait_for_match(re.compile(r"(\d+)  \+  (\d+)  =  12\n\n"))
+        self.assertIsNotNone(answered, window.screen()[-400:])
+        # The pause lasts 4 seconds: well over 3 even when the screen is read late.
+        self.assertGreater(time.monotonic() - sorry_shown, 3)
+        problem = int(answered.group(1)), int(answered.group(2))
         verdict = "  Right!" if sum(problem) == 12 else "  Sorry, %d plus %d" % problem
         self.assertTrue(window.wait_for(verdict), window.screen()[-400:])
 
-
     def test_reads_see_a_typed_line_with_a_line_feed_alone_and_ctrl_z_as_its_end(self):
         window = self.open_window(wine(TERMINAL_READS))
+        self.assertTrue(window.wait_for("reads: "), window.screen())
         window.type("xy" + ENTER)
         self.assertTrue(window.wait_for("xy\n78 79 0a "), window.screen())
         window.type("z" + CTRL_Z + ENTER)
@@ -148,7 +152,9 @@ class ConsoleOfItsOwn(ConsoleCase):
         self.assertTrue(window.wait_for_title("(Inactive %s)" % title), window.titles())
 
         # Typing is ignored and not echoed, Ctrl+C does nothing, and the farewell stays as the
-        # last text, with the cursor right after it.
+        # last text, with the cursor right after it. The keys come a moment after the title, so
+        # that they meet the inactive window, not the keys it drops as it begins.
+        time.sleep(0.5)
         window.type("y" + ENTER + "abc" + CTRL_C + ENTER)
         self.assertEqual(window.drain(2), "")
         self.assertIsNone(window.exit_status(0.5), "runs on until the window is closed")

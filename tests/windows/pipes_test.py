@@ -78,7 +78,7 @@ class Pipes(unittest.TestCase):
         for name, (pieces, seen) in cases.items():
             with self.subTest(name):
                 output, status = run_on_pipes(wine(TERMINAL_READS), None, pieces=pieces)
-                self.assertEqual((status, output), (0, b"%s end\n" % seen.encode()))
+                self.assertEqual((status, output), (0, b"reads: %s end\n" % seen.encode()))
 
     def test_ends_with_status_1_when_the_input_ends_first(self):
         for given in (b"", b"10\r\n", b"10\r\n5", b"\x1a"):

@@ -259,17 +259,22 @@ class ConsoleWindow:
                 return title in self.titles()
         return True
 
+    def wait_for_match(self, pattern, limit=10):
+        """Waits until the pattern matches the screen after what the last wait saw; gives the
+        match, or None if it did not come."""
+        deadline = time.monotonic() + limit
+        while True:
+            found = pattern.search(self.screen()[self.seen :])
+            if found:
+                self.seen += found.end()
+                return found
+            if time.monotonic() >= deadline or not self._read(deadline - time.monotonic()):
+                return None
+
     def next_problem(self, limit=10):
         """The addends of the next problem, once it waits for its answer."""
-        deadline = time.monotonic() + limit
-        while time.monotonic() < deadline:
-            problem = PROBLEM.search(self.screen()[self.seen :])
-            if problem:
-                self.seen += problem.end()
-                return int(problem.group(1)), int(problem.group(2))
-            if not self._read(deadline - time.monotonic()):
-                break
-        return None
+        problem = self.wait_for_match(PROBLEM, limit)
+        return (int(problem.group(1)), int(problem.group(2))) if problem else None
 
     def drain(self, limit):
         """Reads what is drawn for a while, or until the terminal closes; gives the new text."""
