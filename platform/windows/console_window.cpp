@@ -8,7 +8,7 @@
 namespace {
 
 // What the drill ends with when the user presses Ctrl+C or Ctrl+Break or closes the window: -1,
-// which the shells show as 4294967295 or 255.
+// kept by Windows as the unsigned 4294967295, and seen as 255 where only its low byte is kept.
 constexpr UINT ENDED_BY_USER = 0xFFFFFFFF;
 
 // The console window shows at most this many characters of a title.
