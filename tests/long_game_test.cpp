@@ -8,14 +8,26 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+// After windows.h, whose types it uses.
+#include <psapi.h>
+#else
 #include <sys/resource.h>
+#endif
 
 namespace {
 
 long peakKilobytes() {
+#ifdef _WIN32
+  PROCESS_MEMORY_COUNTERS counters{};
+  K32GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+  return static_cast<long>(counters.PeakWorkingSetSize / 1024);
+#else
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return usage.ru_maxrss;
+#endif
 }
 
 TEST(LongGame, SevenHundredSetsKeepTheirTalliesTrue) {

@@ -1,0 +1,164 @@
+#include "console/terminal.hpp"
+#include "platform/windows/console_window.hpp"
+
+#include <algorithm>
+#include <cstddef>
+#include <windows.h>
+
+// The standard handles are read and written with the Win32 file and console calls themselves:
+// the C runtime's text mode would turn "\n" into "\r\n" on a pipe, take byte 26 as the end of a
+// file and report a closed pipe as a bad argument.
+
+namespace {
+
+const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+
+bool isConsole(HANDLE handle) {
+  DWORD mode = 0;
+  return GetConsoleMode(handle, &mode) != 0;
+}
+
+const bool inputIsConsole = isConsole(input);
+const bool outputIsConsole = isConsole(output);
+
+// The console's Ctrl+Z: in a typed line it ends the input, after the characters before it.
+constexpr char END_OF_INPUT_KEY = 26;
+
+// Input is taken in pieces of at most this size: the console hands over a typed line at a time,
+// a pipe or a file as much as there is. A longer entry is taken a piece at a time, so none,
+// however long, is ever held whole.
+char pending[4096];
+std::size_t nextPending = 0;
+std::size_t endPending = 0;
+// Nothing more comes from the input: its end, Ctrl+Z, or an input that cannot be read.
+bool sourceEnded = false;
+// A carriage return that ended the last piece read; whether it goes with a line feed only the
+// next piece can tell.
+bool returnHeld = false;
+
+// Whether the cursor stands inside a line: after a prompt, say. A line typed in the console ends
+// with the echo of Enter, which moves the cursor to the start of the next one.
+bool cursorInLine = false;
+
+// Every end of the program but the farewell's goes through here.
+[[noreturn]] void endProgram(UINT status) {
+  ExitProcess(status);
+}
+
+// A line typed in the console, as far as Ctrl+Z if it holds one.
+std::size_t readTypedLine(char* into, DWORD room) {
+  DWORD got = 0;
+  for (;;) {
+    if (ReadConsoleA(input, into, room, &got, nullptr)) {
+      if (got > 0) {
+        break;
+      }
+    } else if (GetLastError() != ERROR_OPERATION_ABORTED) {
+      sourceEnded = true; // the console has gone
+      return 0;
+    }
+    // Ctrl+C broke the read off, and its handler is ending the program on a thread of its own.
+    Sleep(100);
+  }
+  cursorInLine = false;
+  char* const end = into + got;
+  char* const endKey = std::find(into, end, END_OF_INPUT_KEY);
+  if (endKey != end) {
+    sourceEnded = true;
+  }
+  return static_cast<std::size_t>(endKey - into);
+}
+
+// Bytes from a pipe or a file, every one as it is.
+std::size_t readBytes(char* into, DWORD room) {
+  DWORD got = 0;
+  // A message on a message pipe may be longer than the room: the rest comes with the next read.
+  if (!ReadFile(input, into, room, &got, nullptr) && GetLastError() != ERROR_MORE_DATA) {
+    got = 0; // a pipe whose writer has gone, or an input that cannot be read
+  }
+  if (got == 0) {
+    sourceEnded = true;
+  }
+  return got;
+}
+
+// Drops each carriage return that comes right before a line feed, so that lines ended the
+// Windows way read as lines ended the POSIX way; gives the length left.
+std::size_t dropReturnsBeforeLineFeeds(char* bytes, std::size_t length) {
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    if (!(bytes[i] == '\r' && i + 1 < length && bytes[i + 1] == '\n')) {
+      bytes[kept++] = bytes[i];
+    }
+  }
+  return kept;
+}
+
+void fetchInput() {
+  nextPending = 0;
+  endPending = 0;
+  while (endPending == 0 && !sourceEnded) {
+    std::size_t length = 0;
+    if (returnHeld) {
+      pending[length++] = '\r';
+      returnHeld = false;
+    }
+    const DWORD room = static_cast<DWORD>(sizeof pending - length);
+    length +=
+        inputIsConsole ? readTypedLine(pending + length, room) : readBytes(pending + length, room);
+    endPending = dropReturnsBeforeLineFeeds(pending, length);
+    if (!sourceEnded && endPending > 0 && pending[endPending - 1] == '\r') {
+      --endPending;
+      returnHeld = true;
+    }
+  }
+}
+
+} // namespace
+
+int peekInput() {
+  if (nextPending == endPending) {
+    fetchInput();
+  }
+  if (nextPending == endPending) {
+    return END_OF_INPUT;
+  }
+  return static_cast<unsigned char>(pending[nextPending]);
+}
+
+void takeInput() {
+  if (nextPending < endPending) {
+    ++nextPending;
+  }
+}
+
+void writeOutput(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const DWORD size = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1U << 20));
+    DWORD put = 0;
+    if (!WriteFile(output, bytes.data(), size, &put, nullptr) || put == 0) {
+      // Nobody reads the dialogue any more, or nothing can show it: going on would only take
+      // the input unseen.
+      endProgram(1);
+    }
+    cursorInLine = bytes[put - 1] != '\n';
+    bytes.remove_prefix(put);
+  }
+}
+
+void leaveTerminal() {
+  if (hasConsoleOfItsOwn()) {
+    stayInactiveUntilClosed(); // the farewell stays in sight, the cursor right after it
+  }
+  if (cursorInLine && outputIsConsole) {
+    writeOutput("\n");
+  }
+}
+
+void endAtEndOfInput() {
+  if (cursorInLine && outputIsConsole) {
+    writeOutput("\n");
+  }
+  endProgram(1);
+}

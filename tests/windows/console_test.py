@@ -1,0 +1,174 @@
+"""The Windows drill in a console window, as wine's console host draws it on a terminal: line
+editing, the pause, the keys that end it, and the window's title and inactive phase."""
+
+import os
+import re
+import shutil
+import tempfile
+import time
+import unittest
+
+from wine_drill import (
+    COMPLAINT,
+    DRILL,
+    FAREWELL,
+    FIRST_SET,
+    GREETING,
+    PROMPT,
+    QUESTION,
+    TERMINAL_READS,
+    ConsoleWindow,
+    play_set_in_console,
+    wine,
+    windows_path,
+    without_line_end_blanks,
+)
+
+CTRL_C = "\x03"
+CTRL_Z = "\x1a"
+BACKSPACE = "\x7f"
+ENTER = "\r"
+
+# The whole text before the first set, as the console shows it.
+OPENING = without_line_end_blanks(GREETING + PROMPT)
+
+
+class ConsoleCase(unittest.TestCase):
+    def open_window(self, command):
+        window = ConsoleWindow(command)
+        self.addCleanup(window.close)
+        return window
+
+    def start_a_set(self, window):
+        self.assertTrue(window.wait_for(OPENING), window.screen())
+        window.type("4" + ENTER)
+        self.assertTrue(window.wait_for("4\n\n" + FIRST_SET), window.screen())
+
+    def play_to_the_farewell(self, window):
+        self.start_a_set(window)
+        play_set_in_console(window, self)
+        self.assertTrue(window.wait_for(without_line_end_blanks(QUESTION)), window.screen()[-600:])
+        window.type("n" + ENTER)
+        self.assertTrue(window.wait_for("n\n\n\n" + FAREWELL), window.screen()[-600:])
+
+
+class DialogueInConsole(ConsoleCase):
+    def test_lines_are_edited_in_the_console_and_keys_typed_in_a_pause_wait(self):
+        window = self.open_window(wine(DRILL))
+        self.assertTrue(window.wait_for(OPENING), window.screen())
+        self.assertEqual(window.screen(), OPENING, "the greeting and the prompt come first")
+
+        # Backspace takes back the 5 before Enter sends the line: the drill reads 3.
+        window.type("5" + BACKSPACE + "3" + ENTER)
+        self.assertTrue(window.wait_for("3\n\n" + without_line_end_blanks(COMPLAINT + PROMPT)))
+        window.type("4" + ENTER)
+        self.assertTrue(window.wait_for("4\n\n" + FIRST_SET), window.screen())
+
+        first, second = window.next_problem()
+        window.type("%d" % (first + second + 1) + ENTER)
+        self.assertTrue(
+            window.wait_for("  Sorry, %d plus %d equals %d\n\n" % (first, second, first + second))
+        )
+        sorry_shown = time.monotonic()
+        # Typed during the four-second pause: taken by the next problem's read.
+        window.type("1")
+        time.sleep(1)
+        window.type("2" + ENTER)
+        # Echoed on the next problem's line as its read takes them, which may come in the same
+        # piece of drawing as the problem itself.
+        answered = window.wait_for_match(re.compile(r"(\d+)  \+  (\d+)  =  12\n\n"))
+        self.assertIsNotNone(answered, window.screen()[-400:])
+        # The pause lasts 4 seconds: well over 3 even when the screen is read late.
+        self.assertGreater(time.monotonic() - sorry_shown, 3)
+        problem = int(answered.group(1)), int(answered.group(2))
+        verdict = "  Right!" if sum(problem) == 12 else "  Sorry, %d plus %d" % problem
+        self.assertTrue(window.wait_for(verdict), window.screen()[-400:])
+
+    def test_reads_see_a_typed_line_with_a_line_feed_alone_and_ctrl_z_as_its_end(self):
+        window = self.open_window(wine(TERMINAL_READS))
+        self.assertTrue(window.wait_for("reads: "), window.screen())
+        window.type("xy" + ENTER)
+        self.assertTrue(window.wait_for("xy\n78 79 0a "), window.screen())
+        window.type("z" + CTRL_Z + ENTER)
+        self.assertTrue(window.wait_for("z^Z\n7a end\n"), window.screen())
+        self.assertEqual(window.exit_status(), 0)
+
+
+class EndsInConsole(ConsoleCase):
+    def test_ctrl_z_then_enter_ends_the_input_after_what_was_typed_before_it(self):
+        cases = {
+            # Typed: what the screen then shows after the opening, to its end.
+            CTRL_Z: "^Z\n",
+            "12" + CTRL_Z: "12^Z\n\n" + FIRST_SET + "{problem}\n",
+            "1" + CTRL_Z + "2": "1^Z2\n\n" + without_line_end_blanks(COMPLAINT + PROMPT) + "\n",
+        }
+        for typed, shown in cases.items():
+            with self.subTest(typed=typed):
+                window = self.open_window(wine(DRILL))
+                self.assertTrue(window.wait_for(OPENING), window.screen())
+                window.type(typed + ENTER)
+                self.assertEqual(window.exit_status(), 1)
+                rest = window.screen()[len(OPENING) :]
+                if "{problem}" in shown:
+                    problem = rest[len(shown.split("{problem}")[0]) : rest.rindex("\n")]
+                    self.assertRegex(problem, r"^ +\d+  \+  \d+  =  $")
+                    shown = shown.replace("{problem}", problem)
+                # Ends at the start of a line, with nothing more.
+                self.assertEqual(rest, shown)
+
+    def test_ctrl_c_ends_it_at_once_with_status_minus_1(self):
+        for moment in ("waiting for an answer", "in the pause"):
+            with self.subTest(moment):
+                window = self.open_window(wine(DRILL))
+                self.start_a_set(window)
+                first, second = window.next_problem()
+                if moment == "in the pause":
+                    window.type("%d" % (first + second + 1) + ENTER)
+                    self.assertTrue(window.wait_for("  Sorry, "), window.screen()[-400:])
+                    time.sleep(0.5)
+                shown = window.drain(0.3)
+                pressed = time.monotonic()
+                window.type(CTRL_C)
+                self.assertEqual(window.exit_status(), 255)
+                # Ended before the pause was over, and wrote nothing more.
+                self.assertLess(time.monotonic() - pressed, 3)
+                self.assertEqual(window.drain(1), "", shown)
+
+
+class ConsoleOfItsOwn(ConsoleCase):
+    def test_title_is_the_path_and_the_window_stays_inactive_after_the_farewell(self):
+        # Deep enough that the title must be cut to 79 characters.
+        folder = tempfile.mkdtemp(prefix="a-folder-with-a-long-name-for-the-drill-")
+        self.addCleanup(shutil.rmtree, folder)
+        deep = os.path.join(folder, "of-the-windows-console-title", "that-is-cut")
+        os.makedirs(deep)
+        drill = shutil.copy(DRILL, os.path.join(deep, "addition-drill.exe"))
+        title = windows_path(drill)[:79]
+        self.assertGreater(len(windows_path(drill)), 79)
+
+        window = self.open_window(wine(drill))
+        self.play_to_the_farewell(window)
+        self.assertIn(title, window.titles())
+        self.assertTrue(window.wait_for_title("(Inactive %s)" % title), window.titles())
+
+        # Typing is ignored and not echoed, Ctrl+C does nothing, and the farewell stays as the
+        # last text, with the cursor right after it. The keys come a moment after the title, so
+        # that they meet the inactive window, not the keys it drops as it begins.
+        time.sleep(0.5)
+        window.type("y" + ENTER + "abc" + CTRL_C + ENTER)
+        self.assertEqual(window.drain(2), "")
+        self.assertIsNone(window.exit_status(0.5), "runs on until the window is closed")
+        self.assertTrue(window.screen().endswith(FAREWELL))
+
+
+class ConsoleOfAShell(ConsoleCase):
+    def test_ends_right_after_the_farewell_and_leaves_the_title(self):
+        window = self.open_window(wine("cmd", "/c", windows_path(DRILL)))
+        self.play_to_the_farewell(window)
+        self.assertEqual(window.exit_status(5), 0)
+        self.assertTrue(window.screen().endswith(FAREWELL + "\n"), window.screen()[-200:])
+        self.assertEqual([t for t in window.titles() if "addition-drill" in t], [])
+
+
+if __name__ == "__main__":
+    unittest.main()

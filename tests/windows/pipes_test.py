@@ -1,0 +1,110 @@
+"""The Windows drill on pipes: its bytes are the POSIX drill's, for the same seed and the same
+input, whichever way the input's lines end."""
+
+import re
+import subprocess
+import unittest
+
+from wine_drill import (
+    DRILL,
+    FAREWELL,
+    POSIX_DRILL,
+    TERMINAL_READS,
+    answer_every_problem,
+    frozen_clock,
+    run_on_pipes,
+    wine,
+)
+
+# Before the set, at the biggest-sum prompt: a line with Ctrl+Z's byte and a byte above 127,
+# which holds no number and is skipped; then "1", a carriage return on its own, which is white
+# space, and "0", two entries out of range; then 10.
+BEFORE_THE_SET = "\x1a\xe9 is no number\n1\r0\n10\n"
+
+
+def windows_lines(posix_input):
+    return posix_input.replace(b"\n", b"\r\n")
+
+
+class Pipes(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        # One set played on the POSIX build through pipes, one answer wrong to bring the pause:
+        # what it was sent and what it wrote are the reference.
+        cls.posix_input, cls.posix_output, cls.posix_status = answer_every_problem(
+            [POSIX_DRILL], frozen_clock(), wrong=(3,), before=BEFORE_THE_SET
+        )
+
+    def test_the_reference_is_a_whole_game(self):
+        self.assertEqual(self.posix_status, 0)
+        self.assertTrue(self.posix_output.endswith(FAREWELL.encode()), self.posix_output[-200:])
+        self.assertEqual(self.posix_output.count(b"Sorry"), 1)
+        self.assertEqual(self.posix_output.count(b"Please select"), 2)
+
+    def test_writes_the_posix_bytes_for_the_same_input(self):
+        cr_lf = windows_lines(self.posix_input)
+        # Lines ended with a carriage return and a line feed read as lines ended with a line
+        # feed, even when the two come to different reads.
+        split_after_cr = re.split(rb"(?<=\r)(?=\n)", cr_lf)
+        cases = {
+            "line feeds": (self.posix_input, None),
+            "carriage returns and line feeds": (cr_lf, None),
+            "carriage returns and line feeds in separate reads": (
+                None,
+                split_after_cr[:6] + [b"".join(split_after_cr[6:])],
+            ),
+        }
+        for name, (given, pieces) in cases.items():
+            with self.subTest(name):
+                output, status = run_on_pipes(wine(DRILL), given, frozen_clock(), pieces)
+                self.assertEqual(status, 0)
+                self.assertEqual(output, self.posix_output)
+
+    def test_reads_see_every_byte_but_a_carriage_return_before_a_line_feed(self):
+        # The drill's reads take a carriage return for white space, so only the terminal's reads
+        # themselves show which ones reach them.
+        cases = {
+            "line ends of both kinds": ([b"a\r\nb\n"], "61 0a 62 0a"),
+            "a carriage return on its own": ([b"1\r0\n"], "31 0d 30 0a"),
+            "two carriage returns before a line feed": ([b"1\r\r\n"], "31 0d 0a"),
+            "a carriage return at the end of the input": ([b"1\r"], "31 0d"),
+            "Ctrl+Z's byte, a zero and bytes above 127": (
+                [b"\x1a\x00\xe9\xff\n"],
+                "1a 00 e9 ff 0a",
+            ),
+            "a carriage return and its line feed in separate reads": ([b"a\r", b"\nb"], "61 0a 62"),
+            "a carriage return and another byte in separate reads": ([b"a\r", b"b"], "61 0d 62"),
+        }
+        for name, (pieces, seen) in cases.items():
+            with self.subTest(name):
+                output, status = run_on_pipes(wine(TERMINAL_READS), None, pieces=pieces)
+                self.assertEqual((status, output), (0, b"reads: %s end\n" % seen.encode()))
+
+    def test_ends_with_status_1_when_the_input_ends_first(self):
+        for given in (b"", b"10\r\n", b"10\r\n5", b"\x1a"):
+            with self.subTest(given=given):
+                posix, posix_status = run_on_pipes([POSIX_DRILL], given.replace(b"\r\n", b"\n"),
+                                                   frozen_clock())
+                output, status = run_on_pipes(wine(DRILL), given, frozen_clock())
+                self.assertEqual((status, output), (1, posix))
+                self.assertEqual(posix_status, 1)
+
+    def test_ends_with_status_1_when_nobody_reads_its_output(self):
+        drill = subprocess.Popen(wine(DRILL), stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        drill.stdout.close()
+        # The input stays open: the drill must not wait for it.
+        drill.stdin.write(b"10\n")
+        drill.stdin.flush()
+        try:
+            status = drill.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            drill.kill()
+            drill.wait()
+            self.fail("the drill went on with nobody to read it")
+        finally:
+            drill.stdin.close()
+        self.assertEqual(status, 1)
+
+
+if __name__ == "__main__":
+    unittest.main()
