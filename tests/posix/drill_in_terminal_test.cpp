@@ -2,7 +2,7 @@
 
 #include "tests/support/dialogue_text.hpp"
 #include "tests/support/problem_line.hpp"
-#include "tests/support/processor_time.hpp"
+#include "tests/support/process_usage.hpp"
 #include "tests/support/pty_session.hpp"
 #include "tests/support/report_text.hpp"
 
@@ -202,12 +202,14 @@ TEST(DrillInTerminal, SleepsThroughThePause) {
   const int sum = problem->first + problem->second;
   typeKeys(drill, std::to_string(sum + 1) + "\n");
   ASSERT_TRUE(waitFor(drill, " equals " + std::to_string(sum) + "\n\n"));
-  const std::optional<std::chrono::microseconds> pauseBegan = processorTimeOf(drill.pid);
+  const std::optional<std::chrono::nanoseconds> pauseBegan = processorTimeOf(drill.pid);
   ASSERT_TRUE(nextProblem(drill, 10s)) << "the pause ended";
-  const std::optional<std::chrono::microseconds> pauseEnded = processorTimeOf(drill.pid);
+  const std::optional<std::chrono::nanoseconds> pauseEnded = processorTimeOf(drill.pid);
   ASSERT_TRUE(pauseBegan && pauseEnded);
-  const std::chrono::microseconds used = *pauseEnded - *pauseBegan;
-  RecordProperty("pause_processor_microseconds", static_cast<int>(used.count()));
+  const std::chrono::nanoseconds used = *pauseEnded - *pauseBegan;
+  RecordProperty(
+      "pause_processor_microseconds",
+      static_cast<int>(std::chrono::duration_cast<std::chrono::microseconds>(used).count()));
   EXPECT_LT(used, 40ms) << "over 1% of the four-second pause";
 }
 

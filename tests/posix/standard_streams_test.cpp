@@ -3,7 +3,7 @@
 // signal is ignored, and the line break the drill leaves behind when the input ends.
 
 #include "tests/support/dialogue_text.hpp"
-#include "tests/support/processor_time.hpp"
+#include "tests/support/process_usage.hpp"
 #include "tests/support/pty_session.hpp"
 #include "tests/support/scratch_file.hpp"
 
@@ -71,9 +71,9 @@ TEST(StandardStreams, AnOutputInNonBlockingModeWaitsAndLosesNothing) {
 TEST(StandardStreams, AnInputInNonBlockingModeWaitsForTheUser) {
   PtySession drill(ShellCommand{"exec \"" NONBLOCKING "\" 0 -- \"$DRILL\""});
   ASSERT_TRUE(waitFor(drill, PROMPT)) << drill.screen;
-  const std::optional<std::chrono::microseconds> before = processorTimeOf(drill.pid);
+  const std::optional<std::chrono::nanoseconds> before = processorTimeOf(drill.pid);
   std::this_thread::sleep_for(1s); // the user takes a moment
-  const std::optional<std::chrono::microseconds> after = processorTimeOf(drill.pid);
+  const std::optional<std::chrono::nanoseconds> after = processorTimeOf(drill.pid);
   typeKeys(drill, "4\n");
   EXPECT_TRUE(waitFor(drill, std::string("4\n\n") + FIRST_SET)) << drill.screen.substr(drill.seen);
   ASSERT_TRUE(before && after);
