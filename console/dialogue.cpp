@@ -45,13 +45,13 @@ void readWholeNumber(std::int16_t& v) {
       discardLine();
       break;
     case Entry::endOfInput:
-      endAtEndOfInput();
+      endProgram(Ending::inputEnded);
     }
   }
 }
 
 void readLetter(char& c) {
   if (scanLetter(c) == Entry::endOfInput) {
-    endAtEndOfInput();
+    endProgram(Ending::inputEnded);
   }
 }

@@ -1,6 +1,6 @@
 #include "console/entry_syntax.hpp"
 
-#include "console/terminal.hpp"
+#include "console/input.hpp"
 
 namespace {
 

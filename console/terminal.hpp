@@ -1,25 +1,35 @@
 #pragma once
 
 // The terminal the dialogue runs on: the one place that reads the keyboard and writes the screen.
-// The program links terminal.cpp; the tests link a scripted terminal with the same functions.
+// Each platform gives these in platform/NAME/terminal.cpp; the tests link a scripted terminal
+// with the same functions. The reads take the input through console/input.hpp, which holds what
+// readInput has handed over.
 
+#include "console/ending.hpp"
+
+#include <cstddef>
 #include <string_view>
 
-// What peekInput gives once the input has ended.
-inline constexpr int END_OF_INPUT = -1;
+// Waits for the next input and puts at most room bytes of it into into, giving how many: a line
+// typed at a terminal, or what a pipe or a file holds. 0 once the input has ended, and it is not
+// asked again then. Every byte comes as it is meant, whatever the platform: lines end in "\n".
+std::size_t readInput(char* into, std::size_t room);
 
-// The next pending input character, 0 to 255, without taking it. When nothing is pending this
-// waits for the user's next line. Once the input has ended it gives END_OF_INPUT from then on.
-int peekInput();
-
-// Takes the character that peekInput gave.
-void takeInput();
-
-// Shows the bytes on the screen before it returns.
+// Shows the bytes on the screen before it returns. When they cannot be shown, the program ends
+// with Ending::outputFailed.
 void writeOutput(std::string_view bytes);
 
-// Called as the program ends, so that the shell's prompt starts on a line of its own.
+// Called once the farewell has been said, as main returns 0.
+// - A POSIX terminal, and a Windows console shared with a shell: the shell's prompt starts on a
+//   line of its own.
+// - A Windows console of the drill's own: the window stays open with all its text, its title
+//   marked inactive and typing ignored, until the user closes it; the program then ends with the
+//   farewell's status, 0. This call never returns there.
+// - The web page: the console is marked inactive; the text stays, typing is ignored.
 void leaveTerminal();
 
-// The input has ended while a read needed more: the program ends at once, with status 1.
-[[noreturn]] void endAtEndOfInput();
+// Ends the program at once, with the ending's exit status. Only at Ending::inputEnded is the
+// console left as leaveTerminal leaves it, with the cursor at the start of a line (the web page
+// marked inactive), except that a Windows console of the drill's own closes; at the other ends
+// nothing more is written.
+[[noreturn]] void endProgram(Ending ending);

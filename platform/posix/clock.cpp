@@ -12,13 +12,17 @@ std::int64_t monotonicMilliseconds() {
   return std::int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
 }
 
-// Taken while the program starts, before the game begins.
-const std::int64_t startUp = monotonicMilliseconds();
+std::int64_t startReading = 0;
 
 } // namespace
 
+void startClock() {
+  startReading = monotonicMilliseconds();
+}
+
 std::int32_t readClock() {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(monotonicMilliseconds() - startUp));
+  return static_cast<std::int32_t>(
+      static_cast<std::uint32_t>(monotonicMilliseconds() - startReading));
 }
 
 void sleepMilliseconds(std::int32_t milliseconds) {

@@ -8,24 +8,9 @@
 
 namespace {
 
-// Input is taken in pieces of at most this size: a terminal hands over a line at a time, a pipe
-// or a file whatever it holds. A longer line is taken a piece at a time, so no entry, however
-// long, is ever held whole.
-char pending[4096];
-std::size_t nextPending = 0;
-std::size_t endPending = 0;
-bool inputEnded = false;
-
 // Whether the cursor stands inside a line: after a prompt, say, or after a line ended by the
 // end-of-input key. The echo of typed input moves the cursor as much as our own output does.
 bool cursorInLine = false;
-const bool inputEchoes = isatty(STDIN_FILENO);
-
-// The one way out when the dialogue cannot go on: the input has ended, or the screen can no
-// longer be written. Nothing more is shown.
-[[noreturn]] void endUnfinished() {
-  std::exit(1);
-}
 
 // A standard stream shared with the shell may have been left in non-blocking mode by another
 // program; then the drill waits here until the stream is ready, as a blocking one would.
@@ -39,16 +24,17 @@ bool wouldBlock(int error) {
   return error == EAGAIN || error == EWOULDBLOCK;
 }
 
-void fetchInput() {
+} // namespace
+
+std::size_t readInput(char* into, std::size_t room) {
   for (;;) {
-    const ssize_t got = read(STDIN_FILENO, pending, sizeof pending);
+    const ssize_t got = read(STDIN_FILENO, into, room);
     if (got > 0) {
-      nextPending = 0;
-      endPending = static_cast<std::size_t>(got);
-      if (inputEchoes) {
-        cursorInLine = pending[endPending - 1] != '\n';
+      const auto length = static_cast<std::size_t>(got);
+      if (isatty(STDIN_FILENO)) {
+        cursorInLine = into[length - 1] != '\n'; // the terminal echoed the line
       }
-      return;
+      return length;
     }
     if (got < 0 && errno == EINTR) {
       continue;
@@ -59,26 +45,7 @@ void fetchInput() {
     }
     // A read of nothing is the end of the input. An error, such as a hung-up terminal's, ends it
     // as surely: nothing more will come.
-    inputEnded = true;
-    return;
-  }
-}
-
-} // namespace
-
-int peekInput() {
-  if (nextPending == endPending && !inputEnded) {
-    fetchInput();
-  }
-  if (inputEnded) {
-    return END_OF_INPUT;
-  }
-  return static_cast<unsigned char>(pending[nextPending]);
-}
-
-void takeInput() {
-  if (nextPending < endPending) {
-    ++nextPending;
+    return 0;
   }
 }
 
@@ -98,8 +65,8 @@ void writeOutput(std::string_view bytes) {
       continue;
     }
     // Nobody can see the dialogue any more: its reader has gone, the disc is full, the screen is
-    // closed or broken. Going on would only take the input unseen.
-    endUnfinished();
+    // closed or broken.
+    endProgram(Ending::outputFailed);
   }
 }
 
@@ -109,7 +76,9 @@ void leaveTerminal() {
   }
 }
 
-void endAtEndOfInput() {
-  leaveTerminal();
-  endUnfinished();
+void endProgram(Ending ending) {
+  if (ending == Ending::inputEnded) {
+    leaveTerminal();
+  }
+  std::exit(exitStatus(ending));
 }

@@ -11,14 +11,17 @@ double pageMilliseconds() {
   return emscripten_get_now();
 }
 
-// Taken while the program starts, before the game begins.
-const double startUp = pageMilliseconds();
+double startReading = 0;
 
 } // namespace
 
+void startClock() {
+  startReading = pageMilliseconds();
+}
+
 std::int32_t readClock() {
   // Whole milliseconds, wrapping at 32 bits as the count does on every platform.
-  const auto elapsed = static_cast<std::uint64_t>(std::floor(pageMilliseconds() - startUp));
+  const auto elapsed = static_cast<std::uint64_t>(std::floor(pageMilliseconds() - startReading));
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(elapsed));
 }
 

@@ -6,20 +6,16 @@
 #include <cstdlib>
 
 // The console window of the page (console_window.js) types the lines and shows the text; this
-// side holds the line that the reads take, as a terminal's driver would.
+// side hands the typed lines to the reads, as a terminal's driver would.
 
 namespace {
 
-// How waitForLine reports besides the line's length.
-constexpr int INPUT_ENDS = 0x10000; // the line is the last: the input ends after it
-constexpr int WINDOW_CLOSED = -1;   // the user ended the drill with Ctrl+C or Ctrl+Break
-constexpr int CLOSED_STATUS = 255;  // as when the console window is closed while the drill runs
+// How waitForLine reports besides the line's length; console_window.js knows the same values.
+constexpr int LAST_LINE = 0x10000; // the line is the last: the input ends after it
+constexpr int CLOSED_BY_USER = -1; // the user ended the drill with Ctrl+C or Ctrl+Break
 
-// A typed line holds at most 512 characters, and its line break.
-char pending[520];
-std::size_t nextPending = 0;
-std::size_t endPending = 0;
-bool inputEnded = false;
+// The line handed over last was the last: the next read gives the end.
+bool lastLineGiven = false;
 
 // Waits, without holding the page, until the user has typed a line into the console window.
 EM_ASYNC_JS(int, waitForLine, (char* line, int room),
@@ -32,42 +28,25 @@ EM_JS(bool, consoleClosed, (), { return Module.consoleWindow.closed(); });
 
 EM_JS(void, markInactive, (), { Module.consoleWindow.endedByItself(); });
 
-[[noreturn]] void endAsClosed() {
-  std::exit(CLOSED_STATUS);
-}
-
-void fetchInput() {
-  const int got = waitForLine(pending, static_cast<int>(sizeof pending));
-  if (got == WINDOW_CLOSED) {
-    endAsClosed();
-  }
-  nextPending = 0;
-  endPending = static_cast<std::size_t>(got & (INPUT_ENDS - 1));
-  inputEnded = (got & INPUT_ENDS) != 0;
-}
-
 } // namespace
 
-int peekInput() {
-  while (nextPending == endPending) {
-    if (inputEnded) {
-      return END_OF_INPUT;
-    }
-    fetchInput();
+// A typed line holds at most 512 characters and its line break: it always fits the room.
+std::size_t readInput(char* into, std::size_t room) {
+  if (lastLineGiven) {
+    return 0;
   }
-  return static_cast<unsigned char>(pending[nextPending]);
-}
-
-void takeInput() {
-  if (nextPending < endPending) {
-    ++nextPending;
+  const int got = waitForLine(into, static_cast<int>(room));
+  if (got == CLOSED_BY_USER) {
+    endProgram(Ending::closedByUser);
   }
+  lastLineGiven = (got & LAST_LINE) != 0;
+  return static_cast<std::size_t>(got & (LAST_LINE - 1));
 }
 
 void writeOutput(std::string_view bytes) {
   // A drill ended by Ctrl+C during a pause writes nothing more: it ends at its next word.
   if (consoleClosed()) {
-    endAsClosed();
+    endProgram(Ending::closedByUser);
   }
   showOnConsole(bytes.data(), bytes.size());
 }
@@ -76,7 +55,10 @@ void leaveTerminal() {
   markInactive();
 }
 
-void endAtEndOfInput() {
-  markInactive();
-  std::exit(1);
+void endProgram(Ending ending) {
+  if (ending == Ending::inputEnded) {
+    leaveTerminal();
+  }
+  // The page reports a status as a POSIX shell sees one: its low byte.
+  std::exit(static_cast<unsigned char>(exitStatus(ending)));
 }

@@ -4,16 +4,13 @@
 
 namespace {
 
+// The performance counter's ticks a second, and its reading when the program started; startClock
+// takes both, in this order. Until then a second is one tick, so that no reading divides by zero.
+std::int64_t frequency = 1;
+std::int64_t startReading = 0;
+
 // The performance counter, unlike the tick count, counts single milliseconds and less, and it
 // never goes back while the program runs.
-std::int64_t counterFrequency() {
-  LARGE_INTEGER frequency{};
-  QueryPerformanceFrequency(&frequency);
-  return frequency.QuadPart;
-}
-
-const std::int64_t frequency = counterFrequency();
-
 std::int64_t monotonicMilliseconds() {
   LARGE_INTEGER now{};
   QueryPerformanceCounter(&now);
@@ -22,13 +19,18 @@ std::int64_t monotonicMilliseconds() {
   return now.QuadPart / frequency * 1000 + now.QuadPart % frequency * 1000 / frequency;
 }
 
-// Taken while the program starts, before the game begins.
-const std::int64_t startUp = monotonicMilliseconds();
-
 } // namespace
 
+void startClock() {
+  LARGE_INTEGER counterFrequency{};
+  QueryPerformanceFrequency(&counterFrequency);
+  frequency = counterFrequency.QuadPart;
+  startReading = monotonicMilliseconds();
+}
+
 std::int32_t readClock() {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(monotonicMilliseconds() - startUp));
+  return static_cast<std::int32_t>(
+      static_cast<std::uint32_t>(monotonicMilliseconds() - startReading));
 }
 
 void sleepMilliseconds(std::int32_t milliseconds) {

@@ -1,15 +1,13 @@
 #include "platform/windows/console_window.hpp"
 
+#include "console/terminal.hpp"
+
 #include <algorithm>
 #include <cwchar>
 #include <iterator>
 #include <windows.h>
 
 namespace {
-
-// What the drill ends with when the user presses Ctrl+C or Ctrl+Break or closes the window: -1,
-// kept by Windows as the unsigned 4294967295, and seen as 255 where only its low byte is kept.
-constexpr UINT ENDED_BY_USER = 0xFFFFFFFF;
 
 // The console window shows at most this many characters of a title.
 constexpr DWORD TITLE_LENGTH = 79;
@@ -21,7 +19,7 @@ BOOL WINAPI endAtOnce(DWORD event) {
   case CTRL_C_EVENT:
   case CTRL_BREAK_EVENT:
   case CTRL_CLOSE_EVENT:
-    ExitProcess(ENDED_BY_USER);
+    endProgram(Ending::closedByUser);
   default:
     return FALSE; // logging off and shutting down end it as they end any console program
   }
@@ -35,7 +33,7 @@ BOOL WINAPI endWhenClosed(DWORD event) {
   case CTRL_BREAK_EVENT:
     return TRUE;
   case CTRL_CLOSE_EVENT:
-    ExitProcess(0);
+    endProgram(Ending::farewellSaid);
   default:
     return FALSE;
   }
@@ -73,19 +71,23 @@ void editLinesInConsole() {
   }
 }
 
-const bool ownConsole = isTheConsolesOnlyProcess();
+bool ownConsole = false;
 
-bool prepareConsoleWindow() {
+} // namespace
+
+void prepareConsoleWindow() {
+  ownConsole = isTheConsolesOnlyProcess();
+  // Ctrl+C reaches the handler even when whoever started the drill chose to ignore it, and so
+  // left it ignored for the drill too.
+  SetConsoleCtrlHandler(nullptr, FALSE);
   SetConsoleCtrlHandler(endAtOnce, TRUE);
   if (ownConsole) {
     showPathInTitle();
   }
   editLinesInConsole();
-  return true;
 }
 
-// Before the drill's first word.
-[[maybe_unused]] const bool prepared = prepareConsoleWindow();
+namespace {
 
 void markTitleInactive() {
   constexpr wchar_t BEFORE[] = L"(Inactive ";

@@ -1,5 +1,6 @@
 #include "console/terminal.hpp"
 #include "platform/windows/console_window.hpp"
+#include "platform/windows/start_up.hpp"
 
 #include <algorithm>
 #include <cstddef>
@@ -11,27 +12,22 @@
 
 namespace {
 
-const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+// The standard handles, and whether each is a console; prepareTerminal finds them out.
+HANDLE input = nullptr;
+HANDLE output = nullptr;
+bool inputIsConsole = false;
+bool outputIsConsole = false;
 
 bool isConsole(HANDLE handle) {
   DWORD mode = 0;
   return GetConsoleMode(handle, &mode) != 0;
 }
 
-const bool inputIsConsole = isConsole(input);
-const bool outputIsConsole = isConsole(output);
-
 // The console's Ctrl+Z: in a typed line it ends the input, after the characters before it.
 constexpr char END_OF_INPUT_KEY = 26;
 
-// Input is taken in pieces of at most this size: the console hands over a typed line at a time,
-// a pipe or a file as much as there is. A longer entry is taken a piece at a time, so none,
-// however long, is ever held whole.
-char pending[4096];
-std::size_t nextPending = 0;
-std::size_t endPending = 0;
-// Nothing more comes from the input: its end, Ctrl+Z, or an input that cannot be read.
+// Nothing more comes from the input: its end, Ctrl+Z, or an input that cannot be read. What came
+// before it is handed over first; the next read gives the end.
 bool sourceEnded = false;
 // A carriage return that ended the last piece read; whether it goes with a line feed only the
 // next piece can tell.
@@ -40,11 +36,6 @@ bool returnHeld = false;
 // Whether the cursor stands inside a line: after a prompt, say. A line typed in the console ends
 // with the echo of Enter, which moves the cursor to the start of the next one.
 bool cursorInLine = false;
-
-// Every end of the program but the farewell's goes through here.
-[[noreturn]] void endProgram(UINT status) {
-  ExitProcess(status);
-}
 
 // A line typed in the console, as far as Ctrl+Z if it holds one.
 std::size_t readTypedLine(char* into, DWORD room) {
@@ -95,42 +86,34 @@ std::size_t dropReturnsBeforeLineFeeds(char* bytes, std::size_t length) {
   return kept;
 }
 
-void fetchInput() {
-  nextPending = 0;
-  endPending = 0;
-  while (endPending == 0 && !sourceEnded) {
-    std::size_t length = 0;
+} // namespace
+
+void prepareTerminal() {
+  input = GetStdHandle(STD_INPUT_HANDLE);
+  output = GetStdHandle(STD_OUTPUT_HANDLE);
+  inputIsConsole = isConsole(input);
+  outputIsConsole = isConsole(output);
+}
+
+// The console hands over a typed line at a time, a pipe or a file as much as there is; lines
+// ended the Windows way come as lines ended the POSIX way.
+std::size_t readInput(char* into, std::size_t room) {
+  std::size_t length = 0;
+  while (length == 0 && !sourceEnded) {
     if (returnHeld) {
-      pending[length++] = '\r';
+      into[length++] = '\r';
       returnHeld = false;
     }
-    const DWORD room = static_cast<DWORD>(sizeof pending - length);
+    const DWORD space = static_cast<DWORD>(std::min<std::size_t>(room - length, 1U << 20));
     length +=
-        inputIsConsole ? readTypedLine(pending + length, room) : readBytes(pending + length, room);
-    endPending = dropReturnsBeforeLineFeeds(pending, length);
-    if (!sourceEnded && endPending > 0 && pending[endPending - 1] == '\r') {
-      --endPending;
+        inputIsConsole ? readTypedLine(into + length, space) : readBytes(into + length, space);
+    length = dropReturnsBeforeLineFeeds(into, length);
+    if (!sourceEnded && length > 0 && into[length - 1] == '\r') {
+      --length;
       returnHeld = true;
     }
   }
-}
-
-} // namespace
-
-int peekInput() {
-  if (nextPending == endPending) {
-    fetchInput();
-  }
-  if (nextPending == endPending) {
-    return END_OF_INPUT;
-  }
-  return static_cast<unsigned char>(pending[nextPending]);
-}
-
-void takeInput() {
-  if (nextPending < endPending) {
-    ++nextPending;
-  }
+  return length;
 }
 
 void writeOutput(std::string_view bytes) {
@@ -138,9 +121,8 @@ void writeOutput(std::string_view bytes) {
     const DWORD size = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1U << 20));
     DWORD put = 0;
     if (!WriteFile(output, bytes.data(), size, &put, nullptr) || put == 0) {
-      // Nobody reads the dialogue any more, or nothing can show it: going on would only take
-      // the input unseen.
-      endProgram(1);
+      // Nobody reads the dialogue any more, or nothing can show it.
+      endProgram(Ending::outputFailed);
     }
     cursorInLine = bytes[put - 1] != '\n';
     bytes.remove_prefix(put);
@@ -156,9 +138,9 @@ void leaveTerminal() {
   }
 }
 
-void endAtEndOfInput() {
-  if (cursorInLine && outputIsConsole) {
+void endProgram(Ending ending) {
+  if (ending == Ending::inputEnded && cursorInLine && outputIsConsole) {
     writeOutput("\n");
   }
-  endProgram(1);
+  ExitProcess(static_cast<UINT>(exitStatus(ending)));
 }

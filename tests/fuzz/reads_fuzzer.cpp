@@ -5,6 +5,7 @@
 // The first byte chooses the kinds of read, one bit a read (set: a letter); the rest is the input.
 
 #include "console/dialogue.hpp"
+#include "console/input.hpp"
 #include "console/terminal.hpp"
 
 #include <cstdint>
@@ -114,7 +115,7 @@ Expected expectLetter(std::size_t at) {
 
 } // namespace
 
-// The terminal, as the reads see it: the fuzzer's bytes, all typed at once.
+// The input, as the reads see it: the fuzzer's bytes, all typed at once.
 int peekInput() {
   return position < input.size() ? static_cast<unsigned char>(input[position]) : END_OF_INPUT;
 }
@@ -124,7 +125,9 @@ void takeInput() {
 }
 void writeOutput(std::string_view) {}
 void leaveTerminal() {}
-void endAtEndOfInput() {
+void endProgram(Ending ending) {
+  require(ending == Ending::inputEnded,
+          "the program ended for another reason than the input's end");
   throw InputEnded{};
 }
 

@@ -1,11 +1,14 @@
 #include "tests/support/scripted_console.hpp"
 
 #include "console/clock.hpp"
+#include "console/input.hpp"
 #include "console/terminal.hpp"
 #include "tests/support/problem_line.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <limits>
 #include <memory>
@@ -14,9 +17,8 @@ namespace {
 
 std::deque<scripted::Keys> queued;
 scripted::User user;
-std::string piece; // the keys being read
+std::string piece; // the keys being handed to the reads
 std::size_t nextInPiece = 0;
-bool inputEnded = false;
 std::string written;
 std::int32_t clockNow = 0;
 std::int32_t longestSleep = std::numeric_limits<std::int32_t>::max();
@@ -45,7 +47,7 @@ void reset() {
   user = nullptr;
   piece.clear();
   nextInPiece = 0;
-  inputEnded = false;
+  forgetInput();
   written.clear();
   clockNow = 0;
   longestSleep = std::numeric_limits<std::int32_t>::max();
@@ -70,7 +72,8 @@ std::string takeScreen() {
 }
 
 std::string unread() {
-  std::string rest = piece.substr(nextInPiece);
+  std::string rest(pendingInput());
+  rest += piece.substr(nextInPiece);
   for (const Keys& keys : queued) {
     rest += keys.text;
   }
@@ -112,36 +115,35 @@ Keys rightSum(int first, int second) {
 
 } // namespace scripted
 
-int peekInput() {
-  while (nextInPiece == piece.size() && !inputEnded) {
+// The keys are handed to the console's input as the terminal hands over a line: the next keys
+// once the last are taken, the end of the input once the user has no more.
+std::size_t readInput(char* into, std::size_t room) {
+  while (nextInPiece == piece.size()) {
     if (!queued.empty()) {
       deliver(queued.front());
       queued.pop_front();
     } else if (std::optional<scripted::Keys> keys = user ? user(written) : std::nullopt) {
       deliver(*keys);
     } else {
-      inputEnded = true;
+      return 0;
     }
   }
-  return inputEnded ? END_OF_INPUT : static_cast<unsigned char>(piece[nextInPiece]);
-}
-
-void takeInput() {
-  if (nextInPiece < piece.size()) {
-    ++nextInPiece;
-  }
+  const std::size_t length = std::min(room, piece.size() - nextInPiece);
+  std::memcpy(into, piece.data() + nextInPiece, length);
+  nextInPiece += length;
+  return length;
 }
 
 void writeOutput(std::string_view bytes) {
   written += bytes;
 }
 void leaveTerminal() {}
-[[noreturn]] void endAtEndOfInput() {
+void endProgram(Ending ending) {
   // A test that did not mean to end the input wants to see where the drill was.
   const std::size_t tail = std::min<std::size_t>(written.size(), 300);
-  std::fprintf(stderr, "the input ended; the screen ends with:\n%s\n",
-               written.substr(written.size() - tail).c_str());
-  std::exit(1);
+  std::fprintf(stderr, "the program ended (status %d); the screen ends with:\n%s\n",
+               exitStatus(ending), written.substr(written.size() - tail).c_str());
+  std::exit(exitStatus(ending));
 }
 
 std::int32_t readClock() {

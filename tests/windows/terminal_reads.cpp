@@ -5,6 +5,7 @@
 // The drill itself cannot show these bytes: its reads take a carriage return for white space,
 // so whether one reaches them changes nothing it writes.
 
+#include "console/input.hpp"
 #include "console/terminal.hpp"
 
 #include <cstdio>

@@ -1,0 +1,16 @@
+#include "console/start_up.hpp"
+
+#include "console/clock.hpp"
+
+// The page's console window is made by console_window.js as the page loads; only the clock is
+// left to start here.
+void startUp() {
+  startClock();
+}
+
+namespace {
+
+// Before main, as a console program's start-up support runs: the clock starts before the game.
+[[maybe_unused]] const bool started = (startUp(), true);
+
+} // namespace
