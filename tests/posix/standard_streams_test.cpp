@@ -1,6 +1,7 @@
-// The built drill with its standard streams as other programs may leave them: an output that can
-// no longer be written, streams in non-blocking mode, a terminal that hangs up while its hang-up
-// signal is ignored, and the line break the drill leaves behind when the input ends.
+// The built drill with its standard streams as other programs may leave them: an input that cannot
+// be read or an output that can no longer be written, streams in non-blocking mode, a terminal that
+// hangs up while its hang-up signal is ignored, and the line break the drill leaves behind when the
+// input ends.
 
 #include "tests/support/dialogue_text.hpp"
 #include "tests/support/process_usage.hpp"
@@ -9,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -31,28 +35,43 @@ std::string drillWith(const std::string& redirections) {
   return "exec \"$DRILL\" " + redirections;
 }
 
-TEST(StandardStreams, AnOutputThatCannotBeWrittenEndsTheDrillAtOnce) {
-  struct Output {
-    const char* what;
-    const char* redirection;
-  };
-  const Output outputs[] = {
-      {"the always-full device", ">/dev/full"},
-      {"a closed output", ">&-"},
-  };
-  for (const Output& o : outputs) {
-    SCOPED_TRACE(o.what);
-    if (std::string(o.redirection) == ">/dev/full" && access("/dev/full", W_OK) != 0) {
-      continue; // not every system has one
-    }
-    PtySession drill(ShellCommand{drillWith(o.redirection)});
-    // Nothing is typed: a drill that went on would wait for a biggest sum it can never ask for.
-    const std::optional<int> status = waitForEnd(drill, 3s);
-    ASSERT_TRUE(status) << "still running, unseen";
-    EXPECT_TRUE(exitedWith(status, 1)) << *status;
-    EXPECT_EQ(readToEnd(drill, 200ms), "") << "nothing more, anywhere";
-  }
+// A standard stream that cannot be used: the drill ends with status 1 at once, never waiting for
+// what cannot come nor taking input that nobody sees answered.
+struct UnusableStream {
+  const char* what;
+  const char* redirection;
+  std::string shown;           // what the terminal shows of the drill
+  const char* needs = nullptr; // a device not every system has
+};
+
+void PrintTo(const UnusableStream& stream, std::ostream* os) {
+  *os << stream.what;
 }
+
+class StandardStreamThatCannotBeUsed : public testing::TestWithParam<UnusableStream> {};
+
+TEST_P(StandardStreamThatCannotBeUsed, EndsTheDrillAtOnceWithStatusOne) {
+  const UnusableStream& stream = GetParam();
+  if (stream.needs != nullptr && access(stream.needs, W_OK) != 0) {
+    GTEST_SKIP() << "this system has no " << stream.needs;
+  }
+  PtySession drill(ShellCommand{drillWith(stream.redirection)});
+  // Nothing is typed: a drill that went on would wait for a biggest sum it can never ask for,
+  // or retry a read that can never succeed.
+  const std::optional<int> status = waitForEnd(drill, 3s);
+  ASSERT_TRUE(status) << "still running";
+  EXPECT_TRUE(exitedWith(status, 1)) << *status;
+  EXPECT_EQ(readToEnd(drill, 200ms), stream.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StandardStreams, StandardStreamThatCannotBeUsed,
+    testing::Values(UnusableStream{"AlwaysFullOutput", ">/dev/full", "", "/dev/full"},
+                    UnusableStream{"ClosedOutput", ">&-", ""},
+                    // The prompt stays in sight, and the shell's prompt comes on a line of its own.
+                    UnusableStream{"ClosedInput", "0<&-", std::string(GREETING) + PROMPT + "\n"},
+                    UnusableStream{"FolderAsInput", "</", std::string(GREETING) + PROMPT + "\n"}),
+    [](const testing::TestParamInfo<UnusableStream>& info) { return info.param.what; });
 
 TEST(StandardStreams, AnOutputInNonBlockingModeWaitsAndLosesNothing) {
   // A thousand refused sums make far more text than a pipe holds, and its reader starts late.
@@ -63,9 +82,24 @@ TEST(StandardStreams, AnOutputInNonBlockingModeWaitsAndLosesNothing) {
     expected += std::string(PROMPT) + "\n" + COMPLAINT;
   }
   const ScratchFile input(refusals);
-  PtySession drill(
-      ShellCommand{"\"" NONBLOCKING "\" 1 -- \"$DRILL\" <" + input.path + " | { sleep 1; cat; }"});
+  // The drill writes into a named pipe and leaves its number in a file, so that its processor
+  // time can be read while the reader sleeps. The reader removes the pipe once both have it open.
+  const ScratchFile drillNumber("");
+  const std::string pipePath = drillNumber.path + ".pipe";
+  ASSERT_EQ(mkfifo(pipePath.c_str(), 0600), 0);
+  PtySession drill(ShellCommand{"\"" NONBLOCKING "\" 1 -- \"$DRILL\" <" + input.path + " >\"" +
+                                pipePath + "\" & echo $! >\"" + drillNumber.path + "\"; { rm \"" +
+                                pipePath + "\"; sleep 2; cat; } <\"" + pipePath + "\""});
+  std::this_thread::sleep_for(500ms); // the pipe is full by now, and the drill waits
+  pid_t drillPid = -1;
+  std::ifstream(drillNumber.path) >> drillPid;
+  const std::optional<std::chrono::nanoseconds> before = processorTimeOf(drillPid);
+  std::this_thread::sleep_for(1s);
+  const std::optional<std::chrono::nanoseconds> after = processorTimeOf(drillPid);
   EXPECT_EQ(readToEnd(drill, 30s), std::string(GREETING) + expected + PROMPT);
+  unlink(pipePath.c_str()); // gone already, unless the drill never started
+  ASSERT_TRUE(before && after);
+  EXPECT_LT(*after - *before, 100ms) << "it retried the full pipe instead of waiting for it";
 }
 
 TEST(StandardStreams, AnInputInNonBlockingModeWaitsForTheUser) {
