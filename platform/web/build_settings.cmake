@@ -13,7 +13,3 @@ endif()
 if(NOT CMAKE_BUILD_TYPE)
   set(CMAKE_BUILD_TYPE MinSizeRel)
 endif()
-
-# The unit tests link GoogleTest, which the web has no build of: it is built here from Debian's
-# sources, as the program is, and found through a package file of our own.
-set(GTest_DIR ${CMAKE_CURRENT_LIST_DIR}/googletest CACHE PATH "GoogleTest, built from its sources")
