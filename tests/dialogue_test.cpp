@@ -119,9 +119,10 @@ TEST_F(Dialogue, ReadsTheFirstCharacterThatIsNotWhiteSpace) {
   }
 }
 
-// The end of the input ends the program, which a test sees only from a child process.
-#if GTEST_HAS_DEATH_TEST
+// The end of the input ends the program, which a test sees only from a child process; where there
+// are none, as under node, the test is skipped and says so.
 TEST_F(Dialogue, EndOfInputEndsTheProgramWithStatusOne) {
+#if GTEST_HAS_DEATH_TEST
   for (const char* typed : {"", "   \n\n", "abc", "abc\n", "-", "0x"}) {
     SCOPED_TRACE(testing::Message() << "typed \"" << typed << "\", then the input ended");
     scripted::reset();
@@ -136,16 +137,40 @@ TEST_F(Dialogue, EndOfInputEndsTheProgramWithStatusOne) {
     char c = '\0';
     EXPECT_EXIT(readLetter(c), testing::ExitedWithCode(1), "");
   }
+#else
+  GTEST_SKIP() << "no child processes here, in which to see the program end";
+#endif
 }
 
 TEST_F(Dialogue, ANumberEndedByTheEndOfInputIsStillRead) {
+#if GTEST_HAS_DEATH_TEST
   scripted::type("12");
   std::int16_t v = 0;
   readWholeNumber(v);
   EXPECT_EQ(v, 12);
   EXPECT_EXIT(readWholeNumber(v), testing::ExitedWithCode(1), "");
-}
+#else
+  GTEST_SKIP() << "no child processes here, in which to see the program end";
 #endif
+}
+
+// At a terminal, keys can still be typed after the end-of-input key; the end is final all the same.
+TEST_F(Dialogue, NothingTypedAfterTheEndOfInputIsRead) {
+#if GTEST_HAS_DEATH_TEST
+  scripted::type("abc");
+  int asked = 0;
+  scripted::setUser([&asked](const std::string&) -> std::optional<scripted::Keys> {
+    if (asked++ == 0) {
+      return std::nullopt; // the end of the input
+    }
+    return scripted::Keys{"7\n"};
+  });
+  std::int16_t v = 0;
+  EXPECT_EXIT(readWholeNumber(v), testing::ExitedWithCode(1), "");
+#else
+  GTEST_SKIP() << "no child processes here, in which to see the program end";
+#endif
+}
 
 TEST_F(Dialogue, WritesTextsAndWholeNumbersAsTheyAre) {
   say("  Sorry, ", 0, " plus ", 50, " equals ", -5, "|", INT32_MIN, "|", std::int16_t{-32768},

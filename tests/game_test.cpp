@@ -43,14 +43,17 @@ TEST(BiggestSumPrompt, LeavesTheRestOfTheLineForTheFirstProblem) {
   EXPECT_EQ(scripted::unread(), " 7\n");
 }
 
-// The end of the input ends the program, which a test sees only from a child process.
-#if GTEST_HAS_DEATH_TEST
+// The end of the input ends the program, which a test sees only from a child process; where there
+// are none, as under node, the test is skipped and says so.
 TEST(BiggestSumPrompt, EndOfInputEndsTheProgram) {
+#if GTEST_HAS_DEATH_TEST
   scripted::reset();
   scripted::type("3\n");
   EXPECT_EXIT(getBiggestSum(), testing::ExitedWithCode(1), "");
-}
+#else
+  GTEST_SKIP() << "no child processes here, in which to see the program end";
 #endif
+}
 
 TEST(ContinuationQuestion, GoesOnOnlyForALowerCaseY) {
   struct Answer {
