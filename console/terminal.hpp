@@ -11,8 +11,8 @@
 #include <string_view>
 
 // Waits for the next input and puts at most room bytes of it into into, giving how many: a line
-// typed at a terminal, or what a pipe or a file holds. 0 once the input has ended, and it is not
-// asked again then. Every byte comes as it is meant, whatever the platform: lines end in "\n".
+// typed at a terminal, or what a pipe or a file holds, with lines ended by "\n" alone on every
+// platform. 0 once the input has ended; it is not asked again then.
 std::size_t readInput(char* into, std::size_t room);
 
 // Shows the bytes on the screen before it returns. When they cannot be shown, the program ends
@@ -28,8 +28,9 @@ void writeOutput(std::string_view bytes);
 // - The web page: the console is marked inactive; the text stays, typing is ignored.
 void leaveTerminal();
 
-// Ends the program at once, with the ending's exit status. Only at Ending::inputEnded is the
-// console left as leaveTerminal leaves it, with the cursor at the start of a line (the web page
-// marked inactive), except that a Windows console of the drill's own closes; at the other ends
-// nothing more is written.
+// Ends the program at once, with the ending's exit status.
+// - Ending::inputEnded: the cursor is first left at the start of a line, as leaveTerminal leaves
+//   it on a terminal, and the web page is marked inactive; a Windows console of the drill's own
+//   does not stay, but closes with the program.
+// - Every other end writes nothing more.
 [[noreturn]] void endProgram(Ending ending);

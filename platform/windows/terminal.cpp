@@ -26,8 +26,7 @@ bool isConsole(HANDLE handle) {
 // The console's Ctrl+Z: in a typed line it ends the input, after the characters before it.
 constexpr char END_OF_INPUT_KEY = 26;
 
-// Nothing more comes from the input: its end, Ctrl+Z, or an input that cannot be read. What came
-// before it is handed over first; the next read gives the end.
+// Nothing more comes from the input: its end, Ctrl+Z, or an input that cannot be read.
 bool sourceEnded = false;
 // A carriage return that ended the last piece read; whether it goes with a line feed only the
 // next piece can tell.
