@@ -2,17 +2,7 @@
 # Builds the Debian package from the build tree and reads it back with dpkg-deb.
 set -u
 build=$1
-# Status 77 tells CTest that the test was skipped, and why.
-for tool in dpkg-deb; do
-  command -v "$tool" >/dev/null || {
-    echo "skipped: $tool is not installed"
-    exit 77
-  }
-done
-out=$(mktemp -d)
-trap 'rm -rf "$out"' EXIT
-(cd "$build" && cpack -G DEB -B "$out" >/dev/null) || exit 1
-package=$(ls "$out"/*.deb)
+source "$(dirname "$0")/built_package.sh" dpkg-deb
 
 failed=0
 expect() {

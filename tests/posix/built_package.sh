@@ -1,0 +1,14 @@
+# Sourced by the package's tests, with the build tree in $build and the tools the test needs as
+# its arguments: builds the Debian package into a folder of its own, removed when the test ends,
+# and names it in $package. Where a tool is missing, the test ends with status 77, which CTest
+# counts as skipped, and says why.
+for tool in "$@"; do
+  command -v "$tool" >/dev/null || {
+    echo "skipped: $tool is not installed"
+    exit 77
+  }
+done
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+(cd "$build" && cpack -G DEB -B "$out" >/dev/null) || exit 1
+package=$(ls "$out"/*.deb)
