@@ -1,0 +1,537 @@
+// Measures the drill's page in headless chromium against its targets: the size of its two forms,
+// the opening of the one file until the frame that shows the biggest-sum prompt, the Enter of an
+// answer until the frame that shows its verdict (both again with the processor throttled four
+// times, as on a cheap school laptop), the processor time of the page's own thread in the
+// four-second pause, and the memory of a long game. Prints the figures and their targets; exits
+// 0 when every target is met, 1 when one is missed, 2 when something could not be measured.
+// bench/web/run builds the page and installs the driver, then runs this with its environment.
+
+import {readdirSync, readFileSync, statSync} from 'node:fs';
+import {createRequire} from 'node:module';
+import {join, resolve} from 'node:path';
+import {pathToFileURL} from 'node:url';
+
+const ONE_FILE = process.env.ADDITION_DRILL_PAGE;
+const SITE = process.env.ADDITION_DRILL_SITE;
+const CHROMIUM = process.env.ADDITION_DRILL_CHROMIUM;
+const MODULES = process.env.ADDITION_DRILL_BENCH_MODULES;
+
+const OPENINGS = 15;
+const SET_SIZE = 50;
+const PAUSES = 3;      // the highest counts
+const LONG_GAME = 20;  // sets
+const SLOW_DEVICE = 4; // times slower processor
+
+// The ends of the drill's texts that the measurements wait for.
+const PROMPT_END = '(4-99)?';
+const QUESTION_END = '(y or n)?';
+const RIGHT = 'Right!';
+// The last line of the console is a problem waiting for its answer.
+const PROBLEM = /(?:^|\n) {4}(\d+) {2}\+ {2}(\d+) {2}=$/;
+
+const kB = 1000;
+const MB = 1000 * 1000;
+
+// Whatever goes wrong in the measuring ends it with status 2, never as a missed target.
+function couldNotMeasure(error) {
+  process.stderr.write(`\ncould not measure: ${error?.stack ?? error}\n`);
+  process.exit(2);
+}
+process.on('uncaughtException', couldNotMeasure);
+process.on('unhandledRejection', couldNotMeasure);
+
+// How far a measurement has come, on standard error: counted in place on a terminal, a line a
+// measurement elsewhere.
+function progress(what, done, total) {
+  const onTerminal = process.stderr.isTTY;
+  if (onTerminal) {
+    process.stderr.write(`\r  measuring ${what}: ${done} of ${total}`);
+  } else if (done === 0) {
+    process.stderr.write(`  measuring ${what}, ${total} in all ...`);
+  }
+  if (done === total) {
+    process.stderr.write(onTerminal ? `\r  measured ${what}: ${done} of ${total}, done\n`
+                                    : ' done\n');
+  }
+}
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+function median(values) {
+  const sorted = [...values ].sort((a, b) => a - b);
+  const middle = sorted.length >> 1;
+  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+}
+
+// ---- The browser and the page
+
+function launchBrowser(puppeteer) {
+  const args = [ '--no-first-run', '--no-default-browser-check' ];
+  // Chromium's sandbox refuses to run as root; any other user keeps it.
+  if (process.getuid?.() === 0) {
+    args.push('--no-sandbox');
+  }
+  return puppeteer.launch({executablePath : CHROMIUM, headless : true, args});
+}
+
+// A fresh page in a browser context of its own, so in a renderer process of its own, with its
+// DevTools session.
+async function newPage(browser) {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  await page.setViewport({width : 1024, height : 768});
+  page.cdp = await page.createCDPSession();
+  page.closeAll = () => context.close();
+  return page;
+}
+
+// Waits in the page, with no polling to add to its work, until the console's text, trailing
+// blanks left out, matches the pattern; returns the text.
+async function waitForText(page, pattern, timeout = 10000) {
+  const found = await page.evaluate(
+      (source, flags, timeout) => new Promise((resolve) => {
+        const view = document.getElementById('console');
+        if (!view) {
+          resolve({missing : true, text : document.body.innerText});
+          return;
+        }
+        const expected = new RegExp(source, flags);
+        let observer = null;
+        let timer = null;
+        const check = () => {
+          const text = view.textContent.trimEnd();
+          if (expected.test(text)) {
+            observer?.disconnect();
+            clearTimeout(timer);
+            resolve({text});
+            return true;
+          }
+          return false;
+        };
+        if (!check()) {
+          observer = new MutationObserver(check);
+          observer.observe(view, {childList : true, subtree : true, characterData : true});
+          timer = setTimeout(() => {
+            observer.disconnect();
+            resolve({timedOut : true, text : view.textContent.trimEnd()});
+          }, timeout);
+        }
+      }),
+      pattern.source, pattern.flags, timeout);
+  if (found.missing) {
+    throw new Error(`the page has no #console; it shows:\n${found.text}`);
+  }
+  if (found.timedOut) {
+    throw new Error(
+        `the console never showed ${pattern} in ${timeout} ms; it shows:\n${found.text}`);
+  }
+  return found.text;
+}
+
+const escaped = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+const ending = (text) => new RegExp(`${escaped(text)}$`);
+
+// The problem waiting for its answer at the foot of the console.
+async function waitForProblem(page) {
+  const [, first, second] = (await waitForText(page, PROBLEM)).match(PROBLEM);
+  return {first : Number(first), second : Number(second), sum : Number(first) + Number(second)};
+}
+
+// A line typed key by key, ended with Enter.
+async function typeLine(page, line) {
+  await page.keyboard.type(line);
+  await page.keyboard.press('Enter');
+}
+
+async function startSet(page, biggestSum) {
+  await waitForText(page, ending(PROMPT_END));
+  await typeLine(page, String(biggestSum));
+}
+
+// The processor's slow-down, as DevTools sets it for the page's renderer.
+const throttle = (page, rate) => page.cdp.send('Emulation.setCPUThrottlingRate', {rate});
+
+// The time a fixed piece of work takes in the page, to see that a throttling took effect.
+const timeOfWork = (page) => page.evaluate(() => {
+  const start = performance.now();
+  let x = 0;
+  for (let i = 0; i < 2e7; ++i) {
+    x = (x * 31 + i) % 1000003;
+  }
+  return {ms : performance.now() - start, x};
+});
+
+// ---- The figures
+
+// The bytes of a file, or of all the files in a folder and the folders within it.
+function bytesIn(path) {
+  const entry = statSync(path);
+  return entry.isDirectory()
+             ? readdirSync(path).reduce((sum, name) => sum + bytesIn(join(path, name)), 0)
+             : entry.size;
+}
+
+// From the start of the navigation to the one file until the frame that shows the biggest-sum
+// prompt has been drawn: each frame looks for the prompt in the console, and the frame that
+// first shows it is done once a task after its drawing runs.
+async function openings(browser, rate) {
+  const times = [];
+  let throttled = null;
+  for (let run = 0; run < OPENINGS; ++run) {
+    progress(`openings, ${rate}x`, run, OPENINGS);
+    const page = await newPage(browser);
+    try {
+      await throttle(page, rate);
+      await page.evaluateOnNewDocument((promptEnd) => {
+        window.promptFrame = new Promise((resolve) => {
+          const look = () => {
+            const view = document.getElementById('console');
+            if (view && view.textContent.trimEnd().endsWith(promptEnd)) {
+              const drawn = new MessageChannel();
+              drawn.port1.onmessage = () => resolve(performance.now());
+              drawn.port2.postMessage(null);
+            } else {
+              requestAnimationFrame(look);
+            }
+          };
+          requestAnimationFrame(look);
+        });
+      }, PROMPT_END);
+      await page.goto(pathToFileURL(ONE_FILE).href);
+      times.push(await page.evaluate((timeout) => Promise.race([
+        window.promptFrame,
+        new Promise((resolve) => setTimeout(() => resolve(null), timeout)),
+      ]),
+                                     10000));
+      if (times.at(-1) === null) {
+        throw new Error(
+            `no frame showed the prompt: ${await page.$eval('body', (b) => b.innerText)}`);
+      }
+      if (run === 0) {
+        throttled = (await timeOfWork(page)).ms;
+      }
+    } finally {
+      await page.closeAll();
+    }
+  }
+  progress(`openings, ${rate}x`, OPENINGS, OPENINGS);
+  return {median : median(times), slowest : Math.max(...times), work : throttled};
+}
+
+// From the Enter of an answer, the key event's own time, until the frame that shows its verdict
+// has been drawn, for each answer of a set answered right. Each answer waits for the frame of the
+// one before, and a while more, as a person's would: keys that come without a break between them
+// make the browser put its drawing off, for up to 100 ms, to take them first; and a while of
+// chance length puts the Enter anywhere between two frames, not always just after one.
+async function verdicts(browser, rate) {
+  const what = `answers of a set, ${rate}x`;
+  const page = await newPage(browser);
+  try {
+    await throttle(page, rate);
+    await page.goto(pathToFileURL(ONE_FILE).href);
+    const {ms : work} = await timeOfWork(page);
+    await startSet(page, 99);
+    await page.evaluate((right) => {
+      window.verdictFrames = [];
+      const waiting = [];
+      window.verdictsDrawn = (count, timeout) => new Promise((resolve) => {
+        waiting.push({count, resolve});
+        setTimeout(() => resolve(false), timeout);
+        drawn();
+      });
+      const drawn = () => {
+        for (const waiter of waiting.filter(({count}) => verdictFrames.length >= count)) {
+          waiter.resolve(true);
+        }
+      };
+      let pressed = null;
+      document.addEventListener('keydown', (event) => {
+        if (event.key === 'Enter') {
+          pressed = event.timeStamp;
+        }
+      }, true);
+      const view = document.getElementById('console');
+      // The verdict is shown once it follows the last answered problem: the Enter's own echo,
+      // the line break, comes before it and does not count, nor do the verdicts of earlier
+      // answers still in view.
+      const verdictShown = () => {
+        const lines = view.textContent.split('\n');
+        const answered = lines.findLastIndex((line) => /=  \d+ *$/.test(line));
+        return answered >= 0 && lines.slice(answered + 1).some((line) => line.includes(right));
+      };
+      new MutationObserver(() => {
+        if (pressed !== null && verdictShown()) {
+          const start = pressed;
+          pressed = null;
+          requestAnimationFrame(() => {
+            const afterDrawing = new MessageChannel();
+            afterDrawing.port1.onmessage = () => {
+              verdictFrames.push(performance.now() - start);
+              drawn();
+            };
+            afterDrawing.port2.postMessage(null);
+          });
+        }
+      }).observe(view, {childList : true, subtree : true, characterData : true});
+    }, RIGHT);
+    for (let n = 0; n < SET_SIZE; ++n) {
+      progress(what, n, SET_SIZE);
+      const {sum} = await waitForProblem(page);
+      await sleep(20 + Math.random() * 100);
+      await typeLine(page, String(sum));
+      if (!(await page.evaluate((count) => verdictsDrawn(count, 10000), n + 1))) {
+        throw new Error(`no frame showed the verdict of answer ${n + 1}`);
+      }
+    }
+    await waitForText(page, ending(QUESTION_END));
+    const frames = await page.evaluate(() => verdictFrames);
+    if (frames.length !== SET_SIZE) {
+      throw new Error(`${frames.length} verdicts of ${SET_SIZE} answers were seen drawn`);
+    }
+    progress(what, SET_SIZE, SET_SIZE);
+    return {median : median(frames), slowest : Math.max(...frames), work};
+  } finally {
+    await page.closeAll();
+  }
+}
+
+// The processes under the browser whose command line makes them renderers.
+function renderers(browserPid) {
+  const children = new Map();
+  for (const entry of readdirSync('/proc')) {
+    if (/^\d+$/.test(entry)) {
+      try {
+        const stat = readFileSync(`/proc/${entry}/stat`, 'latin1');
+        const parent = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+        children.set(parent, [...(children.get(parent) ?? []), Number(entry) ]);
+      } catch {
+        // the process ended meanwhile
+      }
+    }
+  }
+  const found = [];
+  const pending = [ browserPid ];
+  while (pending.length) {
+    const pid = pending.pop();
+    try {
+      if (readFileSync(`/proc/${pid}/cmdline`, 'latin1').includes('--type=renderer')) {
+        found.push(pid);
+      }
+    } catch {
+      // the process ended meanwhile
+    }
+    pending.push(...(children.get(pid) ?? []));
+  }
+  return found;
+}
+
+// A process's main thread's time on a processor, in milliseconds, from its nanoseconds in
+// schedstat: the kernel's ticks in stat move in steps of 10 ms, too coarse for a sleeping page.
+const mainThreadMs = (pid) =>
+    Number(readFileSync(`/proc/${pid}/task/${pid}/schedstat`, 'latin1').split(' ')[0]) / 1e6;
+
+function mainThreadTimes(pids) {
+  const times = new Map();
+  for (const pid of pids) {
+    try {
+      times.set(pid, mainThreadMs(pid));
+    } catch {
+      // the process ended meanwhile
+    }
+  }
+  return times;
+}
+
+// The renderer whose main thread runs the page: the one that takes the time of a piece of work
+// done in the page. Another renderer busy at the same moment, such as one closing down, makes the
+// answer unclear; then the work is done again.
+async function pageRenderer(browser, page) {
+  let gains = [];
+  for (let attempt = 0; attempt < 5; ++attempt) {
+    const pids = renderers(browser.process().pid);
+    const before = mainThreadTimes(pids);
+    const {ms} = await timeOfWork(page);
+    const after = mainThreadTimes(pids);
+    gains = pids.filter((pid) => before.has(pid) && after.has(pid))
+                .map((pid) => ({pid, gain : after.get(pid) - before.get(pid)}))
+                .sort((a, b) => b.gain - a.gain);
+    if (gains.length && gains[0].gain >= ms / 2 && (gains[1]?.gain ?? 0) <= ms / 10) {
+      return gains[0].pid;
+    }
+    await sleep(500);
+  }
+  throw new Error(`no one renderer took the page's work: ${JSON.stringify(gains)}`);
+}
+
+const taskSeconds = async (page) => (await page.cdp.send('Performance.getMetrics'))
+                                        .metrics.find((m) => m.name === 'TaskDuration')
+                                        .value;
+
+// The processor time of the page's main thread over the pause after a wrong answer, from when
+// the correct sum is shown until the next problem is, as a share of one core: read from /proc,
+// and as DevTools counts the page's tasks.
+async function pauses(browser) {
+  const page = await newPage(browser);
+  try {
+    await page.cdp.send('Performance.enable');
+    await page.goto(pathToFileURL(ONE_FILE).href);
+    const renderer = await pageRenderer(browser, page);
+    await startSet(page, 10);
+    let thread = 0;
+    let tasks = 0;
+    for (let pause = 0; pause < PAUSES; ++pause) {
+      progress('pauses', pause, PAUSES);
+      const {first, second, sum} = await waitForProblem(page);
+      await typeLine(page, String(sum + 1));
+      await waitForText(page, new RegExp(`${first} plus ${second} equals ${sum}$`));
+      const before = {
+        at : performance.now(),
+        cpu : mainThreadMs(renderer),
+        tasks : await taskSeconds(page)
+      };
+      await waitForProblem(page);
+      const after = {
+        at : performance.now(),
+        cpu : mainThreadMs(renderer),
+        tasks : await taskSeconds(page)
+      };
+      const wall = after.at - before.at;
+      if (wall < 3500) {
+        throw new Error(`the pause lasted ${wall.toFixed(0)} ms, not four seconds`);
+      }
+      thread = Math.max(thread, (after.cpu - before.cpu) / wall);
+      tasks = Math.max(tasks, (after.tasks - before.tasks) * 1000 / wall);
+    }
+    progress('pauses', PAUSES, PAUSES);
+    return {thread, tasks};
+  } finally {
+    await page.closeAll();
+  }
+}
+
+// The page's JavaScript heap and its count of DOM nodes, once a full collection has freed what
+// nothing holds. The count drops only as the collector's sweep gets to the nodes, a moment after
+// the collection: it is read again until two readings agree.
+async function memory(page) {
+  let last = null;
+  for (let reading = 0; reading < 10; ++reading) {
+    await page.cdp.send('HeapProfiler.collectGarbage');
+    await page.cdp.send('HeapProfiler.collectGarbage');
+    const {metrics} = await page.cdp.send('Performance.getMetrics');
+    const value = (name) => metrics.find((m) => m.name === name).value;
+    const now = {heap : value('JSHeapUsedSize'), nodes : value('Nodes')};
+    if (last?.nodes === now.nodes) {
+      return now;
+    }
+    last = now;
+    await sleep(200);
+  }
+  throw new Error('the count of DOM nodes never settled');
+}
+
+// A game of many sets, each answered right at once so that no pause holds it up; the memory at
+// the question after the first set and after the last.
+async function longGame(browser) {
+  const page = await newPage(browser);
+  try {
+    await page.cdp.send('Performance.enable');
+    await page.goto(pathToFileURL(ONE_FILE).href);
+    await startSet(page, 99);
+    let first = null;
+    let last = null;
+    for (let set = 1; set <= LONG_GAME; ++set) {
+      progress('sets of a long game', set - 1, LONG_GAME);
+      for (let n = 0; n < SET_SIZE; ++n) {
+        const {sum} = await waitForProblem(page);
+        await typeLine(page, String(sum));
+      }
+      await waitForText(page, ending(QUESTION_END));
+      if (set === 1) {
+        first = await memory(page);
+      } else if (set === LONG_GAME) {
+        last = await memory(page);
+      }
+      await typeLine(page, set < LONG_GAME ? 'y' : 'n');
+    }
+    progress('sets of a long game', LONG_GAME, LONG_GAME);
+    return {first, last};
+  } finally {
+    await page.closeAll();
+  }
+}
+
+// ---- The table
+
+// One line of the table: the figure, its target, and whether it is met.
+const rows = [];
+function row(figure, value, unit, target, meets) {
+  rows.push(`${figure.padEnd(48)} ${value.padStart(7)} ${unit.padEnd(2)}  ${target.padEnd(11)} ${
+      meets ? 'meets' : 'MISSES'}`);
+  return meets;
+}
+
+const signed = (value, decimals) => `${value >= 0 ? '+' : ''}${value.toFixed(decimals)}`;
+
+const require = createRequire(join(resolve(MODULES), 'package.json'));
+const puppeteer = require('puppeteer-core');
+
+process.stderr.write(`the drill's page in ${CHROMIUM}, headless:\n`);
+const size = {
+  oneFile : bytesIn(ONE_FILE),
+  site : bytesIn(SITE)
+};
+const browser = await launchBrowser(puppeteer);
+let figures;
+try {
+  const version = (await browser.version()).replace(/^\D*/, '');
+  const open = await openings(browser, 1);
+  const verdict = await verdicts(browser, 1);
+  const slowOpen = await openings(browser, SLOW_DEVICE);
+  const slowVerdict = await verdicts(browser, SLOW_DEVICE);
+  const slowDown = Math.min(slowOpen.work / open.work, slowVerdict.work / verdict.work);
+  if (slowDown < SLOW_DEVICE * 0.6) {
+    throw new Error(`the same work took only ${slowDown.toFixed(1)} times as long throttled`);
+  }
+  const pause = await pauses(browser);
+  const game = await longGame(browser);
+  figures = {version, open, verdict, slowOpen, slowVerdict, slowDown, pause, game};
+} finally {
+  await browser.close();
+}
+const {version, open, verdict, slowOpen, slowVerdict, slowDown, pause, game} = figures;
+
+const grown = game.last.heap - game.first.heap;
+const added = game.last.nodes - game.first.nodes;
+const met = [
+  row('the one file\'s size', (size.oneFile / kB).toFixed(1), 'kB', '<= 80 kB',
+      size.oneFile <= 80 * kB),
+  row('the site\'s files, all together', (size.site / kB).toFixed(1), 'kB', '<= 80 kB',
+      size.site <= 80 * kB),
+  row(`opening the one file to the prompt, median of ${OPENINGS}`, open.median.toFixed(1), 'ms',
+      '<= 300 ms', open.median <= 300),
+  row(`Enter to the verdict's frame, median of ${SET_SIZE}`, verdict.median.toFixed(1), 'ms',
+      '<= 16 ms', verdict.median <= 16),
+  row(`opening, CPU throttled ${SLOW_DEVICE}x`, slowOpen.median.toFixed(1), 'ms', '<= 1000 ms',
+      slowOpen.median <= 1000),
+  row(`Enter to the verdict's frame, CPU throttled ${SLOW_DEVICE}x`, slowVerdict.median.toFixed(1),
+      'ms', '<= 33 ms', slowVerdict.median <= 33),
+  row('the pause: the page\'s thread, share of a core', (pause.thread * 100).toFixed(2), '%',
+      '< 1 %', pause.thread < 0.01),
+  row(`long game: JS heap, set ${LONG_GAME} against set 1`, signed(grown / MB, 3), 'MB', '<= +1 MB',
+      grown <= 1 * MB),
+  row(`long game: DOM nodes, set ${LONG_GAME} against set 1`, signed(added, 0), '', '<= +0',
+      added <= 0),
+].every(Boolean);
+
+console.log(`${''.padEnd(48)} ${'figure'.padStart(10)}  target`);
+console.log(rows.join('\n'));
+const ms = (value) => `${value.toFixed(1)} ms`;
+console.log(
+    `(chromium ${version}, headless. Throttled, the same work took ${slowDown.toFixed(1)} times`);
+console.log(` as long. The slowest: opening ${ms(open.slowest)}, throttled ${
+    ms(slowOpen.slowest)}; a verdict's`);
+console.log(` frame ${ms(verdict.slowest)}, throttled ${ms(slowVerdict.slowest)}. The pause: ` +
+            `the highest of ${PAUSES}; its tasks,`);
+console.log(` as DevTools counts them, ${(pause.tasks * 100).toFixed(2)} %. After set 1: heap ${
+    (game.first.heap / MB).toFixed(2)} MB, ${game.first.nodes} DOM nodes.)`);
+process.exit(met ? 0 : 1);
