@@ -35,9 +35,10 @@ add_dependencies(installer-files manual icon)
 function(addition_drill_msi target output version)
   set(windows ${PROJECT_SOURCE_DIR}/platform/windows)
   set(files ${PROJECT_BINARY_DIR}/platform/windows)
-  # wixl finds the files it packs only by paths relative to where it runs.
+  # wixl finds the files it packs only by paths relative to where it runs. An attribute it does
+  # not know it drops with no more than a warning: here that fails the build.
   add_custom_command(OUTPUT ${output}
-    COMMAND ${WIXL_PROGRAM} --arch x64 --define Version=${version}
+    COMMAND ${CMAKE_COMMAND} -E env G_DEBUG=fatal-warnings ${WIXL_PROGRAM} --arch x64 --define Version=${version}
       --define Program=installer/addition-drill.exe --define Manual=addition-drill.txt
       --define Icon=icons/windows/addition-drill.ico
       --output ${output} ${windows}/addition-drill.wxs
