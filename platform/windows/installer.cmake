@@ -38,7 +38,8 @@ function(addition_drill_msi target output version)
   # wixl finds the files it packs only by paths relative to where it runs. An attribute it does
   # not know it drops with no more than a warning: here that fails the build.
   add_custom_command(OUTPUT ${output}
-    COMMAND ${CMAKE_COMMAND} -E env G_DEBUG=fatal-warnings ${WIXL_PROGRAM} --arch x64 --define Version=${version}
+    COMMAND ${CMAKE_COMMAND} -E env G_DEBUG=fatal-warnings
+      ${WIXL_PROGRAM} --arch x64 --define Version=${version}
       --define Program=installer/addition-drill.exe --define Manual=addition-drill.txt
       --define Icon=icons/windows/addition-drill.ico
       --output ${output} ${windows}/addition-drill.wxs

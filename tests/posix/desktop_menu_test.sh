@@ -52,5 +52,6 @@ if [ -f "${metainfo[0]}" ] && ((${#metainfo[@]} == 1)); then
 else
   fail "not one metainfo file in usr/share/metainfo: ${metainfo[*]}"
 fi
-[ $failed = 0 ] && echo "the menu entry, its icon and the metainfo $id pass; appstreamcli: $findings"
+[ $failed = 0 ] &&
+  echo "the menu entry, its icon and the metainfo $id pass; appstreamcli: $findings"
 exit $failed

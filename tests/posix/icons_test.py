@@ -37,7 +37,8 @@ def png_pixels(path):
     stride = width * channels
     rows, previous = [], bytearray(stride)
     for y in range(height):
-        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1 : (y + 1) * (stride + 1)])
+        start = y * (stride + 1)
+        kind, line = raw[start], bytearray(raw[start + 1 : start + 1 + stride])
         for x in range(stride):
             left = line[x - channels] if x >= channels else 0
             up = previous[x]
@@ -127,7 +128,8 @@ class Icons(unittest.TestCase):
                     marked += 1
                     distance = math.hypot(x + 0.5 - width / 2, y + 0.5 - height / 2)
                     if distance > safe:
-                        self.fail("the mark at %d, %d is %.0f px out, past %.0f" % (x, y, distance, safe))
+                        self.fail("the mark at %d, %d is %.0f px out, past %.0f"
+                                  % (x, y, distance, safe))
         # The plus covers a good part of it, not a speck.
         self.assertGreater(marked, width * height // 5)
 

@@ -41,17 +41,18 @@ chmod +x "$scratch/bin/"*
 PATH=$scratch/bin:$PATH "$scratch/tree/tools/install-prerequisites" --tests demo \
   >"$scratch/said" 2>&1 || fail "install-prerequisites failed: $(cat "$scratch/said")"
 log=$(cat "$scratch/apt-get.log" 2>/dev/null)
-update=$(grep -E '(^| )update( |$)' <<<"$log")
 install=$(grep -E '(^| )install( |$)' <<<"$log")
 [ "$install" ] || fail "apt-get install was not run: $log"
 for name in tool-one 'lib\*' tool-two; do
-  grep -Eq "( |^)$name( |$)" <<<"$install" || fail "apt-get install was not given ${name//\\/}: $install"
+  grep -Eq "( |^)$name( |$)" <<<"$install" ||
+    fail "apt-get install was not given ${name//\\/}: $install"
 done
 grep -qw library <<<"$install" && fail "a name in a list was taken for a pattern of files: $install"
 grep -q '#' <<<"$install" && fail "a comment was taken for names: $install"
 for call in update install; do
-  grep -qF -- '-o DPkg::Lock::Timeout=600' <<<"${!call}" ||
-    fail "apt-get $call does not wait for the package lock: ${!call}"
+  run=$(grep -E "(^| )$call( |$)" <<<"$log")
+  grep -qF -- '-o DPkg::Lock::Timeout=600' <<<"$run" ||
+    fail "apt-get $call does not wait for the package lock: $run"
 done
 [ $failed = 0 ] && echo "apt-get was run as: $(tr '\n' ';' <<<"$log")"
 exit $failed

@@ -100,7 +100,7 @@ class MsiPackage(unittest.TestCase):
             self.assertEqual(program.read(2), b"MZ", "a Windows program")
 
         shortcuts = self.shortcuts()
-        self.assertEqual(len(shortcuts), 1, "one Start menu shortcut to the program: %s" % shortcuts)
+        self.assertEqual(len(shortcuts), 1, "one shortcut to the program: %s" % shortcuts)
         self.assertEqual(os.path.basename(shortcuts[0]), NAME + ".lnk")
 
         entries = self.entries()

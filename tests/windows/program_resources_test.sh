@@ -26,7 +26,8 @@ done
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 "$wrestool" --extract --type=group_icon --output="$scratch/icon.ico" "$program" 2>/dev/null
-sizes=$(icotool --list "$scratch/icon.ico" 2>/dev/null | sed -n 's/.*--width=\([0-9]*\).*/\1/p' | tr '\n' ' ')
+sizes=$(icotool --list "$scratch/icon.ico" 2>/dev/null |
+  sed -n 's/.*--width=\([0-9]*\).*/\1/p' | tr '\n' ' ')
 sizes=${sizes% }
 for size in 16 32 48 256; do
   [[ " $sizes " == *" $size "* ]] || fail "the program's icon has no $size pixels (it has: $sizes)"
