@@ -144,6 +144,9 @@ class MsiPackage(unittest.TestCase):
         self.assertInstalledOnce("1.1.0")
         self.assertEqual(self.msiexec("/i", MSI), 0)
         self.assertInstalledOnce("1.2.0")
+        # The older one, installed again, is refused and leaves the newer as it was.
+        self.assertNotEqual(self.msiexec("/i", OLDER_MSI), 0)
+        self.assertInstalledOnce("1.2.0")
         # Removing the newer leaves nothing of the older either.
         self.assertEqual(self.msiexec("/x", MSI), 0)
         self.assertNothingLeft()
