@@ -45,23 +45,27 @@ def registry(keys_output):
 class MsiPackage(unittest.TestCase):
     def setUp(self):
         self.prefix = os.path.join(os.environ["MSI_PREFIXES"], "prefix-" + self._testMethodName)
-        self.wine_server("-k")
+        self.stop_wine_server()
         shutil.rmtree(self.prefix, ignore_errors=True)
+        self.assertFalse(os.path.exists(self.prefix), "the last prefix is still there")
         self.assertEqual(subprocess.run([WINE_RUNNER, self.prefix]).returncode, 0, "no prefix")
         self.drive_c = os.path.join(self.prefix, "drive_c")
 
     def tearDown(self):
-        self.wine_server("-k")
+        self.stop_wine_server()
         # A prefix is kept to look into only when its case failed.
         outcome = getattr(self, "_outcome", None)
         if outcome is not None and getattr(outcome, "success", False):
             shutil.rmtree(self.prefix, ignore_errors=True)
 
-    def wine_server(self, option):
+    def stop_wine_server(self):
+        """Ends the prefix's wine server and waits until it has: it writes the registry into the
+        prefix as it ends."""
         env = dict(os.environ, WINEPREFIX=self.prefix)
         for server in ("/usr/lib/wine/wineserver64", shutil.which("wineserver")):
             if server and os.access(server, os.X_OK):
-                subprocess.run([server, option], env=env, stderr=subprocess.DEVNULL)
+                for option in ("-k", "-w"):
+                    subprocess.run([server, option], env=env, stderr=subprocess.DEVNULL)
                 return
 
     def wine(self, *arguments, **options):
