@@ -42,6 +42,11 @@ def registry(keys_output):
     return keys
 
 
+def read_file(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
 class MsiPackage(unittest.TestCase):
     def setUp(self):
         self.prefix = os.path.join(os.environ["MSI_PREFIXES"], "prefix-" + self._testMethodName)
@@ -91,7 +96,7 @@ class MsiPackage(unittest.TestCase):
         for menu in ("ProgramData", os.path.join("users", "*", "AppData", "Roaming")):
             programs = os.path.join(self.drive_c, menu, "Microsoft", "Windows", "Start Menu")
             found += glob.glob(os.path.join(programs, "**", "*.lnk"), recursive=True)
-        return [f for f in found if INSTALLED.encode() in open(f, "rb").read()]
+        return [f for f in found if INSTALLED.encode() in read_file(f)]
 
     def program_folder(self):
         return os.path.join(self.drive_c, "Program Files", "addition-drill")
@@ -100,8 +105,8 @@ class MsiPackage(unittest.TestCase):
         folder = self.program_folder()
         self.assertTrue(os.path.isdir(folder), "no C:\\Program Files\\addition-drill")
         self.assertEqual(sorted(os.listdir(folder)), ["addition-drill.exe", "addition-drill.txt"])
-        with open(os.path.join(folder, "addition-drill.exe"), "rb") as program:
-            self.assertEqual(program.read(2), b"MZ", "a Windows program")
+        program = read_file(os.path.join(folder, "addition-drill.exe"))
+        self.assertEqual(program[:2], b"MZ", "a Windows program")
 
         shortcuts = self.shortcuts()
         self.assertEqual(len(shortcuts), 1, "one shortcut to the program: %s" % shortcuts)
@@ -119,8 +124,7 @@ class MsiPackage(unittest.TestCase):
         icon = products[0].get("ProductIcon", "")
         self.assertTrue(icon.startswith("C:\\"), "the entry's icon: %r" % icon)
         icon_file = os.path.join(self.drive_c, *icon[3:].split("\\"))
-        with open(icon_file, "rb") as opened:
-            self.assertEqual(opened.read(4), b"\0\0\1\0", "an icon file")
+        self.assertEqual(read_file(icon_file)[:4], b"\0\0\1\0", "an icon file")
 
     def assertNothingLeft(self):
         self.assertFalse(os.path.exists(self.program_folder()), "the program's folder is left")
