@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the built drill into a scratch prefix and checks what lands there: the program among
-# the games, and its manual page in section 6, compressed and rendering without warnings.
+# the games, its manual page in section 6, compressed and rendering without warnings, and the
+# desktop's menu entry for it, with its icon and metainfo.
 set -u
 build=$1
 prefix=$(mktemp -d)
@@ -16,6 +17,15 @@ fail() {
 page=$prefix/share/man/man6/addition-drill.6.gz
 [ -f "$page" ] || fail "no share/man/man6/addition-drill.6.gz"
 gzip -t "$page" 2>/dev/null || fail "the manual page is not gzip-compressed"
+
+# The menu entry starts the program where it was installed.
+entry=$prefix/share/applications/addition-drill.desktop
+[ -f "$entry" ] || fail "no share/applications/addition-drill.desktop"
+[ -f "$entry" ] && ! grep -qxF "Exec=$prefix/games/addition-drill" "$entry" &&
+  fail "the menu entry does not start $prefix/games/addition-drill: $(grep '^Exec=' "$entry")"
+[ -f "$prefix/share/icons/hicolor/scalable/apps/addition-drill.svg" ] ||
+  fail "no share/icons/hicolor/scalable/apps/addition-drill.svg"
+ls "$prefix"/share/metainfo/*.metainfo.xml >/dev/null 2>&1 || fail "no metainfo in share/metainfo"
 
 # The installed program runs: with no input it greets, then ends with status 1.
 "$prefix/games/addition-drill" </dev/null | grep -q "Addition Drill" || fail "the installed drill does not greet"

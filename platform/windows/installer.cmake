@@ -1,0 +1,56 @@
+# The program's icon and version resource, and the Windows Installer package that puts it in
+# Program Files with a Start menu shortcut and an uninstall entry.
+
+# The icon, made from the one drawing with the rest of the platforms' icons.
+set(ADDITION_DRILL_ICO ${CMAKE_CURRENT_BINARY_DIR}/icons/windows/addition-drill.ico)
+add_custom_command(OUTPUT ${ADDITION_DRILL_ICO}
+  COMMAND ${PROJECT_SOURCE_DIR}/tools/make-icons ${CMAKE_CURRENT_BINARY_DIR}/icons windows
+  DEPENDS ${PROJECT_SOURCE_DIR}/icon/addition-drill.svg ${PROJECT_SOURCE_DIR}/tools/make-icons
+  VERBATIM)
+add_custom_target(icon DEPENDS ${ADDITION_DRILL_ICO})
+
+# Linked into the program, so that Explorer and the taskbar show the icon, and Explorer's
+# Properties the version.
+enable_language(RC)
+configure_file(version_and_icon.rc.in version_and_icon.rc @ONLY)
+target_sources(addition-drill PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/version_and_icon.rc)
+set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/version_and_icon.rc
+  TARGET_DIRECTORY addition-drill PROPERTIES OBJECT_DEPENDS ${ADDITION_DRILL_ICO})
+add_dependencies(addition-drill icon)
+
+find_program(WIXL_PROGRAM wixl REQUIRED)
+# The program as the zip holds it, stripped, for the package.
+add_custom_command(OUTPUT installer/addition-drill.exe
+  COMMAND ${CMAKE_COMMAND} -E make_directory installer
+  COMMAND ${CMAKE_STRIP} -o installer/addition-drill.exe $<TARGET_FILE:addition-drill>
+  DEPENDS addition-drill
+  VERBATIM)
+add_custom_target(installer-files
+  DEPENDS installer/addition-drill.exe ${CMAKE_CURRENT_BINARY_DIR}/addition-drill.txt
+    ${ADDITION_DRILL_ICO})
+add_dependencies(installer-files manual icon)
+
+# addition_drill_msi(TARGET OUTPUT VERSION): the package at OUTPUT, numbered VERSION
+# (major.minor.build), made by TARGET. The tests make an older one to upgrade from.
+function(addition_drill_msi target output version)
+  set(windows ${PROJECT_SOURCE_DIR}/platform/windows)
+  set(files ${PROJECT_BINARY_DIR}/platform/windows)
+  # wixl finds the files it packs only by paths relative to where it runs. An attribute it does
+  # not know it drops with no more than a warning: here that fails the build.
+  add_custom_command(OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -E env G_DEBUG=fatal-warnings
+      ${WIXL_PROGRAM} --arch x64 --define Version=${version}
+      --define Program=installer/addition-drill.exe --define Manual=addition-drill.txt
+      --define Icon=icons/windows/addition-drill.ico
+      --output ${output} ${windows}/addition-drill.wxs
+    DEPENDS ${windows}/addition-drill.wxs ${files}/installer/addition-drill.exe
+      ${files}/addition-drill.txt ${files}/icons/windows/addition-drill.ico
+    WORKING_DIRECTORY ${files}
+    VERBATIM)
+  add_custom_target(${target} ALL DEPENDS ${output})
+  add_dependencies(${target} installer-files)
+endfunction()
+
+# The package is numbered major.minor.build, as Windows Installer compares versions.
+addition_drill_msi(msi ${PROJECT_BINARY_DIR}/addition-drill-${PROJECT_VERSION}-windows-x86_64.msi
+  ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.0)

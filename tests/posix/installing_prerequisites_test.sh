@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# installing_prerequisites_test.sh SOURCE_DIR: tools/install-prerequisites reads the package
+# lists' names as they are written, and tools/install-packages waits for the package lock on a
+# freshly booted machine, in a scratch copy of the two with apt's programs standing in.
+set -u
+source=$1
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+failed=0
+fail() {
+  echo "$*"
+  failed=1
+}
+
+# A platform whose lists hold a name that is also a pattern matching a file where the tool runs,
+# a comment, and a name only its tests need.
+mkdir -p "$scratch/tree/tools" "$scratch/tree/platform/demo" "$scratch/bin"
+cp "$source/tools/install-prerequisites" "$source/tools/install-packages" "$scratch/tree/tools/"
+printf 'tool-one lib*  # the build\n' >"$scratch/tree/platform/demo/prerequisites.txt"
+printf '# only the tests\ntool-two\n' >"$scratch/tree/platform/demo/test-prerequisites.txt"
+touch "$scratch/tree/library"
+
+# Nothing is installed, and apt-get writes down how it was called. sudo, where the test runs as
+# someone else, runs the command as it is.
+cat >"$scratch/bin/dpkg-query" <<'STUB'
+#!/bin/sh
+# The list of all that is installed is empty; a package asked for by name is not installed.
+for last; do :; done
+case $last in -*) exit 0 ;; *) exit 1 ;; esac
+STUB
+cat >"$scratch/bin/apt-get" <<STUB
+#!/bin/sh
+echo "\$*" >>"$scratch/apt-get.log"
+STUB
+cat >"$scratch/bin/sudo" <<'STUB'
+#!/bin/sh
+exec "$@"
+STUB
+chmod +x "$scratch/bin/"*
+
+PATH=$scratch/bin:$PATH "$scratch/tree/tools/install-prerequisites" --tests demo \
+  >"$scratch/said" 2>&1 || fail "install-prerequisites failed: $(cat "$scratch/said")"
+log=$(cat "$scratch/apt-get.log" 2>/dev/null)
+install=$(grep -E '(^| )install( |$)' <<<"$log")
+[ "$install" ] || fail "apt-get install was not run: $log"
+for name in tool-one 'lib\*' tool-two; do
+  grep -Eq "( |^)$name( |$)" <<<"$install" ||
+    fail "apt-get install was not given ${name//\\/}: $install"
+done
+grep -qw library <<<"$install" && fail "a name in a list was taken for a pattern of files: $install"
+grep -q '#' <<<"$install" && fail "a comment was taken for names: $install"
+for call in update install; do
+  run=$(grep -E "(^| )$call( |$)" <<<"$log")
+  grep -qF -- '-o DPkg::Lock::Timeout=600' <<<"$run" ||
+    fail "apt-get $call does not wait for the package lock: $run"
+done
+[ $failed = 0 ] && echo "apt-get was run as: $(tr '\n' ';' <<<"$log")"
+exit $failed
