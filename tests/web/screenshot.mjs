@@ -4,7 +4,14 @@
 
 import {pathToFileURL} from 'node:url';
 
-import {launchBrowser, openDrill, startSet, type, waitForProblem, waitForScreen} from './drill_page.mjs';
+import {
+  launchBrowser,
+  openDrill,
+  startSet,
+  type,
+  waitForProblem,
+  waitForScreen
+} from './drill_page.mjs';
 
 const [onePage = 'build/web/addition-drill.html', picture = 'doc/web-page.png'] =
     process.argv.slice(2);
