@@ -515,8 +515,6 @@ Module.consoleWindow = (() => {
     // columns and rows as fit at that size.
     const whole = Math.min(roomWidth / columnWidth / COLUMNS, roomHeight / LINE_HEIGHT / ROWS);
     const size = Math.max(SMALLEST_TEXT, Math.min(whole, LARGEST_TEXT));
-    const top = wrappedRows()[viewTop];
-    const topRow = top ? top.row : 0;
     viewColumns = Math.max(1, Math.min(COLUMNS, Math.floor(roomWidth / (columnWidth * size))));
     viewRows = Math.max(1, Math.min(ROWS, Math.floor(roomHeight / (LINE_HEIGHT * size))));
     view.style.fontSize = `${size.toFixed(2)}px`;
@@ -525,10 +523,10 @@ Module.consoleWindow = (() => {
     // Where the whole window fits at the largest size, it stands as a window; elsewhere it fills
     // the screen, with the keypad taking what the text leaves.
     frame.classList.toggle('windowed', whole >= LARGEST_TEXT && keypad.hidden);
-    // The same stored line stays at the top, and the cursor in sight.
+    // As a terminal does when its size changes: the cursor on the last row, or the text from its
+    // start where it is shorter than the view.
     const rows = wrappedRows();
-    scrollTo(rows.findIndex(({row}) => row === topRow), rows);
-    scrollToCursor();
+    scrollTo(cursorRowIn(rows) - viewRows + 1, rows);
     draw();
   }
 
