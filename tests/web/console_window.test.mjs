@@ -628,7 +628,7 @@ describe(`the drill's page (${FORM})`, () => {
               'the field holds the typed line');
           assert.equal(
               await page.evaluate(() => window.logged.at(-1).text), problemLine,
-              'the problem in the log before it is answered');
+              'the problem in the log, and nothing after it, before it is answered');
           await type(page, '\n');
           const verdict = wrong ? `Sorry, ${first} plus ${second} equals ${sum}` : 'Right!';
           await waitForLog(page, (lines) => lines.at(-1) === verdict || lines.at(-2) === verdict);
@@ -641,7 +641,7 @@ describe(`the drill's page (${FORM})`, () => {
         const logged = await page.evaluate(() => window.logged.map(({text}) => text));
         for (const verdict of new Set(verdicts)) {
           assert.equal(
-              logged.filter((text) => text === verdict).length,
+              logged.join('\n').split(verdict).length - 1,
               verdicts.filter((v) => v === verdict).length, `${verdict} once each time`);
         }
         // One copy of the text in the accessibility tree: the log's, not the view's too.
@@ -705,11 +705,14 @@ describe(`the drill's page (${FORM})`, () => {
         const session = await page.createCDPSession();
         await session.send(
             'Emulation.setEmulatedMedia', {features: [{name: 'forced-colors', value: 'active'}]});
-        const forced = await caret();
-        const canvas =
-            await page.$eval('#console', (view) => getComputedStyle(view).backgroundColor);
-        assert.notEqual(forced.background, canvas, 'the caret stands out in forced colours');
-        assert.notEqual(forced.background, 'rgba(0, 0, 0, 0)');
+        // As drawn: the caret's cell does not look like the blank cell after it.
+        const cell = await page.$eval('#console .caret', (mark) => {
+          const {x, y, width, height} = mark.getBoundingClientRect();
+          return {x, y, width, height};
+        });
+        const caretCell = await page.screenshot({clip: cell});
+        const blankCell = await page.screenshot({clip: {...cell, x: cell.x + cell.width}});
+        assert.ok(!caretCell.equals(blankCell), 'the caret drawn in forced colours');
       });
 
   play(
