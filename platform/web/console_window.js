@@ -512,12 +512,15 @@ Module.consoleWindow = (() => {
     const roomHeight = screenArea.clientHeight;
     view.style.position = '';
     // The largest size at which all 80 columns and 25 lines fit, within the limits; then as many
-    // columns and rows as fit at that size.
-    const whole = Math.min(roomWidth / columnWidth / COLUMNS, roomHeight / LINE_HEIGHT / ROWS);
-    const size = Math.max(SMALLEST_TEXT, Math.min(whole, LARGEST_TEXT));
+    // columns and rows as fit at that size. A touch screen held in the hand wants larger text more
+    // than all the columns: there the 25 lines alone set the size.
+    const linesSize = roomHeight / LINE_HEIGHT / ROWS;
+    const whole = Math.min(roomWidth / columnWidth / COLUMNS, linesSize);
+    const fitted = Math.min(keypad.hidden ? whole : linesSize, LARGEST_TEXT);
+    const size = Math.max(SMALLEST_TEXT, Math.floor(fitted * 100) / 100);
     viewColumns = Math.max(1, Math.min(COLUMNS, Math.floor(roomWidth / (columnWidth * size))));
     viewRows = Math.max(1, Math.min(ROWS, Math.floor(roomHeight / (LINE_HEIGHT * size))));
-    view.style.fontSize = `${size.toFixed(2)}px`;
+    view.style.fontSize = `${size}px`;
     view.style.width = `${viewColumns}ch`;
     view.style.height = `${viewRows * LINE_HEIGHT}em`;
     // Where the whole window fits at the largest size, it stands as a window; elsewhere it fills
