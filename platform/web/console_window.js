@@ -523,9 +523,14 @@ Module.consoleWindow = (() => {
     view.style.fontSize = `${size}px`;
     view.style.width = `${viewColumns}ch`;
     view.style.height = `${viewRows * LINE_HEIGHT}em`;
-    // Where the whole window fits at the largest size, it stands as a window; elsewhere it fills
-    // the screen, with the keypad taking what the text leaves.
-    frame.classList.toggle('windowed', whole >= LARGEST_TEXT && keypad.hidden);
+    // Where the whole window fits at the largest size within its margins and border, it stands as
+    // a window; elsewhere it fills the screen, with the keypad taking what the text leaves.
+    const frameRoom = 2 * 8 + 2;
+    const windowed = keypad.hidden &&
+        Math.min(
+            (roomWidth - frameRoom) / columnWidth / COLUMNS,
+            (roomHeight - frameRoom) / LINE_HEIGHT / ROWS) >= LARGEST_TEXT;
+    frame.classList.toggle('windowed', windowed);
     // As a terminal does when its size changes: the cursor on the last row, or the text from its
     // start where it is shorter than the view.
     const rows = wrappedRows();
