@@ -142,11 +142,10 @@ async function axeFindings(page) {
     await page.evaluate(AXE_SCRIPT);
   }
   const {violations, incomplete} = await page.evaluate(() => axe.run(document));
-  return [
-    ...violations, ...incomplete.filter(({impact}) => impact === 'serious' || impact === 'critical')
-  ].map(({id,
-          impact,
-          nodes}) => `${id} (${impact}): ${nodes.map((node) => node.target).join(', ')}`);
+  const serious = incomplete.filter(({impact}) => impact === 'serious' || impact === 'critical');
+  const where = (nodes) => nodes.map((node) => node.target).join(', ');
+  return [...violations, ...serious].map(
+      ({id, impact, nodes}) => `${id} (${impact}): ${where(nodes)}`);
 }
 
 describe(`the drill's page (${FORM})`, () => {
@@ -598,21 +597,21 @@ describe(`the drill's page (${FORM})`, () => {
             await page.$eval(
                 '#keyboard', (field) => [field.inputMode, document.activeElement === field]),
             ['text', true]);
+        assert.deepEqual(await axeFindings(page), [], 'with the keypad');
       });
 
   play(
       'gives assistive tools each written line once, the typed line, and one copy of the text',
-      async (page) => {
+      async (page, t) => {
         await page.evaluate(() => {
           window.logged = [];
           new MutationObserver((changes) => {
             for (const change of changes) {
               for (const node of change.addedNodes) {
-                window.logged.push({text: node.textContent, typed: String(field())});
+                window.logged.push(node.textContent);
               }
             }
           }).observe(document.getElementById('log'), {childList: true});
-          const field = () => document.getElementById('keyboard').value;
         });
         assert.deepEqual(await axeFindings(page), [], 'at the prompt');
         await startSet(page, 10);
@@ -627,7 +626,7 @@ describe(`the drill's page (${FORM})`, () => {
               await page.$eval('#keyboard', (field) => field.value), answer,
               'the field holds the typed line');
           assert.equal(
-              await page.evaluate(() => window.logged.at(-1).text), problemLine,
+              await page.evaluate(() => window.logged.at(-1)), problemLine,
               'the problem in the log, and nothing after it, before it is answered');
           await type(page, '\n');
           const verdict = wrong ? `Sorry, ${first} plus ${second} equals ${sum}` : 'Right!';
@@ -638,7 +637,7 @@ describe(`the drill's page (${FORM})`, () => {
           }
         }
         await waitForProblem(page);
-        const logged = await page.evaluate(() => window.logged.map(({text}) => text));
+        const logged = await page.evaluate(() => window.logged);
         for (const verdict of new Set(verdicts)) {
           assert.equal(
               logged.join('\n').split(verdict).length - 1,
@@ -651,6 +650,9 @@ describe(`the drill's page (${FORM})`, () => {
             (node) => node.role?.value === 'StaticText' &&
                 String(node.name?.value).includes(verdicts[1]));
         assert.equal(copies.length, 1, `copies of "${verdicts[1]}"`);
+        t.diagnostic(
+            `the log took ${logged.length} lines, each verdict once: ` +
+            `${verdicts.join(' / ')}; "${verdicts[1]}" ${copies.length} time in the tree`);
         const field = nodes.find((node) => node.role?.value === 'textbox');
         assert.equal(field.name.value, 'Answer');
         assert.equal((await page.$$('h1')).length, 1);
