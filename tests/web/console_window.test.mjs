@@ -122,6 +122,7 @@ const measure = (page) => page.evaluate(async () => {
     viewInSight: inSight(view.getBoundingClientRect()),
     caretInSight: caret !== null && inSight(caret.getBoundingClientRect()),
     sideways: document.documentElement.scrollWidth > document.documentElement.clientWidth,
+    titleBar: document.querySelector('.title-bar').getBoundingClientRect().height,
     windowed: frame.classList.contains('windowed'),
     windowBottom: frame.getBoundingClientRect().bottom,
     visibleHeight: visible.height,
@@ -487,6 +488,7 @@ describe(`the drill's page (${FORM})`, () => {
             for (const [moment, seen] of [['typing', typing], ['judged', judged]]) {
               const what = `${moment}: ${JSON.stringify(seen)}`;
               assert.ok(seen.textSize >= 14, what);
+              assert.ok(seen.titleBar <= 2 * seen.textSize, `a compact title bar; ${what}`);
               assert.equal(seen.sideways, false, `no sideways scroll; ${what}`);
               assert.ok(seen.columnsFit && seen.rowsFit, `the text fits the view; ${what}`);
               assert.ok(seen.viewInSight, `the view within the visible part; ${what}`);
@@ -563,6 +565,9 @@ describe(`the drill's page (${FORM})`, () => {
       async (page) => {
         const field = await page.$eval('#keyboard', (field) => field.inputMode);
         assert.equal(field, 'none', 'no system keyboard while the keypad shows');
+        assert.equal(
+            await page.$eval('#keypad button', (key) => getComputedStyle(key).touchAction),
+            'manipulation', 'no double-tap zoom on the keys');
         const tap = async (keys) => {
           for (const key of keys) {
             await page.tap(`#keypad [data-key="${key}"]`);
