@@ -156,6 +156,8 @@ describe(`the drill's page (${FORM})`, () => {
         const expected = lines(dialogue.GREETING + dialogue.PROMPT);
         const shown = await screenLines(page);
         assert.equal(shown.length, 25, 'the view is 25 lines');
+        const {columns, rows, windowed} = await measure(page);
+        assert.deepEqual({columns, rows, windowed}, {columns: 80, rows: 25, windowed: true});
         assert.deepEqual(shown.slice(0, expected.length), expected);
         assert.ok(shown.slice(expected.length).every((line) => line === ''));
         assert.equal(await title(page), 'addition-drill');
@@ -585,6 +587,9 @@ describe(`the drill's page (${FORM})`, () => {
         await waitForLog(page, (lines) => lines.at(-1) === sorry);
         // During the pause: a tap on the title bar, then one on a key, which waits.
         await page.tap('#title');
+        assert.equal(
+            await page.evaluate(() => document.activeElement.id), 'keyboard',
+            'a tap beside the console leaves the focus there');
         await tap(['-']);
         await sleep(300);
         assert.ok((await screen(page)).trimEnd().endsWith(sorry), 'not echoed in the pause');
