@@ -1,11 +1,17 @@
-// The console window of the page: the text store and its view, the keyboard with its queue, and
-// the line being typed. The drill's terminal (terminal.cpp) calls Module.consoleWindow.
+// The console window of the page: the text store and its view, the keyboard and the keypad with
+// their queue, the line being typed, and the log that assistive tools read. The drill's terminal
+// (terminal.cpp) calls Module.consoleWindow.
 'use strict';
 
 Module.consoleWindow = (() => {
   const COLUMNS = 80;
   const ROWS = 25;
   const STORE_LINES = 400;
+  // The text's size in CSS pixels, so that it follows the browser's zoom: never under the
+  // smallest that reads well, and no bigger than 80 columns and 25 lines need on a laptop.
+  const SMALLEST_TEXT = 14;
+  const LARGEST_TEXT = 18;
+  const LINE_HEIGHT = 1.2;
   const LINE_ROOM = 512;
   const QUEUE_ROOM = 64;
   const TITLE = 'addition-drill';
@@ -17,18 +23,30 @@ Module.consoleWindow = (() => {
   const LINE_FEED = 10;
   const BLANK = 32;
 
+  const frame = document.querySelector('.window');
+  const screenArea = document.querySelector('.screen');
   const view = document.getElementById('console');
+  const log = document.getElementById('log');
   const keyboard = document.getElementById('keyboard');
+  const keypad = document.getElementById('keypad');
+  const systemKeyboard = document.getElementById('system-keyboard');
   const titleBar = document.getElementById('title');
   const startAgain = document.getElementById('start-again');
 
   // The store: 400 lines of 80 character codes, the oldest first. A plain <pre> shows the view:
-  // 25 lines of text redrawn whole measured about three times faster than a terminal emulator
-  // library, and it leaves the page's own selection, copying and text for assistive tools alone.
+  // its lines of text redrawn whole measured about three times faster than a terminal emulator
+  // library, and it leaves the page's own selection and copying alone.
   const blankLine = () => new Uint8Array(COLUMNS).fill(BLANK);
   const store = Array.from({length: STORE_LINES}, blankLine);
   let cursorRow = 0;
   let cursorColumn = 0;
+
+  // The view: as many columns and rows as fit the screen, at most 80 by 25. On a narrower screen a
+  // stored line continues on the next row of the view, as in a terminal of that width; the store
+  // stays as it is, so a new width only wraps the view anew. viewTop is the view's first row
+  // among the rows of the whole store.
+  let viewColumns = COLUMNS;
+  let viewRows = ROWS;
   let viewTop = 0;
 
   // running: the drill runs; inactive: it ended by itself; closed: the user ended it.
@@ -65,39 +83,70 @@ Module.consoleWindow = (() => {
     }
   }
 
-  function scrollTo(top) {
-    viewTop = Math.max(0, Math.min(STORE_LINES - ROWS, top));
+  // The columns a stored line uses: its text without the trailing blanks, and the cursor's.
+  function usedColumns(row) {
+    let used = COLUMNS;
+    while (used > 0 && store[row][used - 1] === BLANK) {
+      --used;
+    }
+    return row === cursorRow ? Math.max(used, cursorColumn + 1) : used;
+  }
+
+  // The view's rows over the whole store: each the stored line and the column it starts at.
+  function wrappedRows() {
+    const rows = [];
+    for (let row = 0; row < STORE_LINES; ++row) {
+      const used = viewColumns < COLUMNS ? usedColumns(row) : 1;
+      for (let start = 0; start === 0 || start < used; start += viewColumns) {
+        rows.push({row, start});
+      }
+    }
+    return rows;
+  }
+
+  const cursorRowIn = (rows) => rows.findIndex(
+      ({row, start}) =>
+          row === cursorRow && cursorColumn >= start && cursorColumn < start + viewColumns);
+
+  function scrollTo(top, rows = wrappedRows()) {
+    viewTop = Math.max(0, Math.min(rows.length - viewRows, top));
   }
 
   function scrollToCursor() {
-    if (cursorRow < viewTop) {
-      scrollTo(cursorRow);
-    } else if (cursorRow >= viewTop + ROWS) {
-      scrollTo(cursorRow - ROWS + 1);
+    const rows = wrappedRows();
+    const cursor = cursorRowIn(rows);
+    if (cursor < viewTop) {
+      scrollTo(cursor, rows);
+    } else if (cursor >= viewTop + viewRows) {
+      scrollTo(cursor - viewRows + 1, rows);
+    } else {
+      scrollTo(viewTop, rows);
     }
   }
 
   const text = (codes) => String.fromCharCode.apply(null, codes);
 
-  // The view's 25 lines as text, trailing blanks left out, with the caret at the typing position
+  // The view's rows as text, trailing blanks left out, with the caret at the typing position
   // while the drill waits for a key.
   function draw() {
-    const caretShown = reader !== null && cursorRow >= viewTop && cursorRow < viewTop + ROWS;
+    const rows = wrappedRows();
+    const shown = rows.slice(viewTop, viewTop + viewRows);
+    const cursor = reader !== null ? cursorRowIn(rows) - viewTop : -1;
     const before = [];
     const after = [];
     let caret = null;
-    for (let row = viewTop; row < viewTop + ROWS; ++row) {
-      const lineText = text(store[row]);
-      if (caretShown && row === cursorRow) {
-        before.push(lineText.slice(0, cursorColumn));
-        caret = lineText[cursorColumn];
-        after.push(lineText.slice(cursorColumn + 1).trimEnd());
+    shown.forEach(({row, start}, index) => {
+      const rowText = text(store[row].subarray(start, start + viewColumns));
+      if (index === cursor) {
+        before.push(rowText.slice(0, cursorColumn - start));
+        caret = rowText[cursorColumn - start];
+        after.push(rowText.slice(cursorColumn - start + 1).trimEnd());
       } else if (caret === null) {
-        before.push(lineText.trimEnd());
+        before.push(rowText.trimEnd());
       } else {
-        after.push(lineText.trimEnd());
+        after.push(rowText.trimEnd());
       }
-    }
+    });
     if (caret === null) {
       view.textContent = before.join('\n');
       return;
@@ -113,12 +162,47 @@ Module.consoleWindow = (() => {
     draw();
   }
 
+  // ---- The log that assistive tools read
+
+  // Every line the drill writes, once, as it is written; a line still open when the drill waits
+  // for a key (a prompt, a problem) goes as it stands. The log keeps no more lines than the store.
+  let logLine = '';
+
+  function logWritten(code) {
+    if (code === LINE_FEED) {
+      finishLogLine();
+    } else {
+      logLine += String.fromCharCode(code);
+    }
+  }
+
+  function finishLogLine() {
+    const written = logLine.trim();
+    logLine = '';
+    if (written === '') {
+      return;
+    }
+    const entry = document.createElement('p');
+    entry.textContent = written;
+    log.append(entry);
+    while (log.childElementCount > STORE_LINES) {
+      log.firstElementChild.remove();
+    }
+  }
+
   // ---- Typing a line
+
+  // The field that has the focus holds the line typed so far, for a screen reader's echo and
+  // review; the console shows it.
+  function showLineInField() {
+    keyboard.value = text(line);
+  }
 
   function finishRead(result) {
     const done = reader;
     reader = null;
     line = [];
+    showLineInField();
     draw();
     done.resolve(result);
   }
@@ -137,7 +221,7 @@ Module.consoleWindow = (() => {
 
   function eraseLastTyped() {
     if (line.length === 0) {
-      return; // the prompt cannot be erased
+      return;  // the prompt cannot be erased
     }
     line.pop();
     // Back over the line's wrap too, so the screen always shows what the line holds.
@@ -164,6 +248,9 @@ Module.consoleWindow = (() => {
       put(key);
     }
     // Ctrl+D within a line, and characters beyond the line's room, do nothing.
+    if (reader !== null) {
+      showLineInField();
+    }
   }
 
   function takeQueuedKeys() {
@@ -230,32 +317,46 @@ Module.consoleWindow = (() => {
   const SCROLL_KEYS = {
     ArrowUp: () => scrollBy(-1),
     ArrowDown: () => scrollBy(1),
-    PageUp: () => scrollBy(-ROWS),
-    PageDown: () => scrollBy(ROWS),
-    Home: () => scrollBy(-STORE_LINES),
+    PageUp: () => scrollBy(-viewRows),
+    PageDown: () => scrollBy(viewRows),
+    Home: () => scrollBy(-STORE_LINES * COLUMNS),
     End: () => {
-      scrollTo(cursorRow - ROWS + 1);
+      const rows = wrappedRows();
+      scrollTo(cursorRowIn(rows) - viewRows + 1, rows);
       draw();
     },
   };
 
   const textSelected = () => String(window.getSelection()).length > 0;
 
+  // A control key's letter. Where the layout's letters are not Latin (Cyrillic, Greek), the key
+  // is known by its place on the keyboard.
+  function controlLetter(event) {
+    if (/^[a-z]$/i.test(event.key)) {
+      return event.key.toLowerCase();
+    }
+    const place = /^Key([A-Z])$/.exec(event.code);
+    return place ? place[1].toLowerCase() : '';
+  }
+
   function onKeyDown(event) {
     if (event.isComposing || event.key === 'Unidentified' || event.key === 'Process') {
-      return; // the on-screen keyboard or an input method: its text comes as input events
+      return;  // the on-screen keyboard or an input method: its text comes as input events
+    }
+    if (event.target instanceof Element && event.target.closest('button')) {
+      return;  // a button's own keys
     }
     const key = event.key;
-    const control = event.ctrlKey && !event.altKey; // AltGr reports Ctrl and Alt together
+    const control = event.ctrlKey && !event.altKey;  // AltGr reports Ctrl and Alt together
     if (SCROLL_KEYS[key] && !control && !event.altKey && !event.metaKey) {
       event.preventDefault();
       SCROLL_KEYS[key]();
       return;
     }
     if (state !== 'running' || event.metaKey) {
-      return; // the page's own keys, such as copying, work as always
+      return;  // the page's own keys, such as copying, work as always
     }
-    const letter = key.length === 1 ? key.toLowerCase() : '';
+    const letter = control ? controlLetter(event) : '';
     if ((control && letter === 'c' && !textSelected()) || key === 'Cancel' ||
         (event.ctrlKey && event.code === 'Pause')) {
       event.preventDefault();
@@ -269,9 +370,10 @@ Module.consoleWindow = (() => {
     } else if ([...key].length === 1 && !control) {
       event.preventDefault();
       typeText(key);
-    } else if (key === 'Tab' || key === 'Escape') {
-      event.preventDefault(); // a control key the console ignores
+    } else if (key === 'Escape') {
+      event.preventDefault();  // a control key the console ignores
     }
+    // Tab and Shift+Tab move the focus, as on any page.
   }
 
   // The on-screen keyboard of a tablet or phone types through the hidden text field.
@@ -290,7 +392,7 @@ Module.consoleWindow = (() => {
   }
 
   function onCompositionEnd(event) {
-    keyboard.value = '';
+    showLineInField();
     if (event.data) {
       typeText(event.data);
     }
@@ -303,14 +405,14 @@ Module.consoleWindow = (() => {
 
   // ---- Scrolling by mouse and touch
 
-  const lineHeight = () => view.getBoundingClientRect().height / ROWS;
+  const lineHeight = () => view.getBoundingClientRect().height / viewRows;
 
   let wheelLines = 0;
   function onWheel(event) {
     event.preventDefault();
     wheelLines += event.deltaMode === WheelEvent.DOM_DELTA_LINE ? event.deltaY :
-        event.deltaMode === WheelEvent.DOM_DELTA_PAGE ? event.deltaY * ROWS :
-        event.deltaY / lineHeight();
+        event.deltaMode === WheelEvent.DOM_DELTA_PAGE           ? event.deltaY * viewRows :
+                                                                  event.deltaY / lineHeight();
     const whole = Math.trunc(wheelLines);
     if (whole !== 0) {
       wheelLines -= whole;
@@ -333,51 +435,137 @@ Module.consoleWindow = (() => {
     event.preventDefault();
   }
 
-  // A click or tap gives the console the keyboard (and brings up the on-screen one), unless it
-  // selected text to copy.
-  function onClick() {
-    if (!textSelected()) {
+  // ---- The focus, and the keypad
+
+  // A click or tap anywhere gives the console the keyboard back (and brings up the on-screen
+  // one), unless it selected text to copy. Outside the console, the press does not take the
+  // focus away at all, so the on-screen keyboard stays up.
+  function onPointerDown(event) {
+    if (!view.contains(event.target) && event.target !== startAgain) {
+      event.preventDefault();
+    }
+  }
+
+  function onClick(event) {
+    if (!textSelected() && event.target !== startAgain) {
       keyboard.focus({preventScroll: true});
     }
   }
 
-  // ---- Fitting 80 columns and 25 lines to the page
+  const coarsePointer = matchMedia('(pointer: coarse)');
+  let systemKeyboardWanted = false;
+
+  // While the keypad shows, the system's keyboard stays down, unless its own key asks for it.
+  function chooseKeyboard() {
+    keypad.hidden = !coarsePointer.matches;
+    keyboard.inputMode = keypad.hidden || systemKeyboardWanted ? 'text' : 'none';
+    systemKeyboard.setAttribute('aria-pressed', String(systemKeyboardWanted));
+  }
+
+  // A key of the keypad goes into the queue as a typed key does.
+  function onKeypad(event) {
+    const button = event.target.closest('button');
+    if (button === null) {
+      return;
+    }
+    if (button === systemKeyboard) {
+      systemKeyboardWanted = !systemKeyboardWanted;
+      chooseKeyboard();
+      keyboard.blur();  // focused anew, the field brings up the keyboard its mode asks for
+    } else {
+      const key = button.dataset.key;
+      type(key.length === 1 ? key.charCodeAt(0) : key);
+    }
+    keyboard.focus({preventScroll: true});
+  }
+
+  // ---- Fitting the view to the visible part of the screen
+
+  // The page takes the visible part of the screen: without the on-screen keyboard, and as far as
+  // the reader has zoomed in.
+  function followVisibleArea() {
+    const visible = window.visualViewport;
+    const style = document.body.style;
+    style.setProperty('--visible-top', `${visible ? visible.offsetTop : 0}px`);
+    style.setProperty('--visible-left', `${visible ? visible.offsetLeft : 0}px`);
+    style.setProperty('--visible-width', `${visible ? visible.width : window.innerWidth}px`);
+    style.setProperty('--visible-height', `${visible ? visible.height : window.innerHeight}px`);
+  }
 
   function fitToPage() {
+    followVisibleArea();
+    chooseKeyboard();
+    const box = document.body.getBoundingClientRect();
+    frame.classList.toggle(
+        'keypad-beside', !keypad.hidden && box.width >= box.height && box.width >= 600);
+    // The room the whole window leaves the console, measured with the console out of the way.
+    frame.classList.remove('windowed');
+    view.style.position = 'absolute';
     const probe = document.createElement('span');
     probe.textContent = 'M'.repeat(COLUMNS);
     probe.style.fontSize = '100px';
     view.append(probe);
-    const columnsWidth = probe.getBoundingClientRect().width / 100;
+    const columnWidth = probe.getBoundingClientRect().width / 100 / COLUMNS;
     probe.remove();
-    // Room for the frame: its margin, border and the console's own padding.
-    const room = document.documentElement.clientWidth - 2 * 8 - 2 - 4;
-    const rowsRoom = (window.innerHeight - view.getBoundingClientRect().top - 16) / ROWS / 1.2;
-    const size = Math.min(room / columnsWidth, Math.max(rowsRoom, 6), 24);
-    view.style.fontSize = `${Math.max(size, 4).toFixed(2)}px`;
+    const padding = 4;
+    const roomWidth = screenArea.clientWidth - padding;
+    const roomHeight = screenArea.clientHeight;
+    view.style.position = '';
+    // The largest size at which all 80 columns and 25 lines fit, within the limits; then as many
+    // columns and rows as fit at that size. A touch screen held in the hand wants larger text more
+    // than all the columns: there the 25 lines alone set the size.
+    const linesSize = roomHeight / LINE_HEIGHT / ROWS;
+    const whole = Math.min(roomWidth / columnWidth / COLUMNS, linesSize);
+    const fitted = Math.min(keypad.hidden ? whole : linesSize, LARGEST_TEXT);
+    const size = Math.max(SMALLEST_TEXT, Math.floor(fitted * 100) / 100);
+    viewColumns = Math.max(1, Math.min(COLUMNS, Math.floor(roomWidth / (columnWidth * size))));
+    viewRows = Math.max(1, Math.min(ROWS, Math.floor(roomHeight / (LINE_HEIGHT * size))));
+    view.style.fontSize = `${size}px`;
+    view.style.width = `${viewColumns}ch`;
+    view.style.height = `${viewRows * LINE_HEIGHT}em`;
+    // Where the whole window fits at the largest size within its margins and border, it stands as
+    // a window; elsewhere it fills the screen, with the keypad taking what the text leaves.
+    const frameRoom = 2 * 8 + 2;
+    const windowed = keypad.hidden &&
+        Math.min(
+            (roomWidth - frameRoom) / columnWidth / COLUMNS,
+            (roomHeight - frameRoom) / LINE_HEIGHT / ROWS) >= LARGEST_TEXT;
+    frame.classList.toggle('windowed', windowed);
+    // As a terminal does when its size changes: the cursor on the last row, or the text from its
+    // start where it is shorter than the view.
+    const rows = wrappedRows();
+    scrollTo(cursorRowIn(rows) - viewRows + 1, rows);
+    draw();
   }
 
   document.addEventListener('keydown', onKeyDown);
   document.addEventListener('paste', onPaste);
+  document.addEventListener('mousedown', onPointerDown);
+  document.addEventListener('click', onClick);
   keyboard.addEventListener('beforeinput', onBeforeInput);
   keyboard.addEventListener('compositionend', onCompositionEnd);
+  keypad.addEventListener('click', onKeypad);
   view.addEventListener('wheel', onWheel, {passive: false});
   view.addEventListener('touchstart', () => {
     touchY = null;
   }, {passive: true});
   view.addEventListener('touchmove', onTouchMove, {passive: false});
-  view.addEventListener('click', onClick);
   startAgain.addEventListener('click', () => location.reload());
   window.addEventListener('resize', fitToPage);
+  if (window.visualViewport) {
+    window.visualViewport.addEventListener('resize', fitToPage);
+    window.visualViewport.addEventListener('scroll', followVisibleArea);
+  }
+  coarsePointer.addEventListener('change', fitToPage);
   showTitle(TITLE);
   fitToPage();
-  draw();
   keyboard.focus({preventScroll: true});
 
   return {
     write(bytes, length) {
       for (const code of HEAPU8.subarray(bytes, bytes + length)) {
         put(code);
+        logWritten(code);
       }
       scrollToCursor();
       draw();
@@ -390,9 +578,7 @@ Module.consoleWindow = (() => {
       if (inputEnded) {
         return Promise.resolve(INPUT_ENDS);
       }
-      if (!performance.getEntriesByName('addition-drill: first read').length) {
-        performance.mark('addition-drill: first read'); // how long the page took to be ready
-      }
+      finishLogLine();  // the prompt or the problem, as it waits for its answer
       return new Promise((resolve) => {
         reader = {buffer, room, resolve};
         takeQueuedKeys();
@@ -411,16 +597,10 @@ Module.consoleWindow = (() => {
     endedByItself() {
       state = 'inactive';
       queue.length = 0;
+      finishLogLine();
       showTitle(`(Inactive ${TITLE})`);
       offerToStartAgain();
       draw();
     },
   };
 })();
-
-// The drill runs once the WebAssembly is ready; drillStatus gives its exit status.
-Module.noInitialRun = true;
-Module.onRuntimeInitialized = () => {
-  window.drillStatus = Module.ccall('main', 'number', [], [], {async: true})
-      .catch((error) => error instanceof ExitStatus ? error.status : Promise.reject(error));
-};

@@ -6,9 +6,26 @@ import {after, before, describe, it} from 'node:test';
 import {pathToFileURL} from 'node:url';
 
 import {
-  dialogue, exitStatus, launchBrowser, ONE_FILE, openDrill, pressWithControl, screen,
-  screenLines, serveSite, SITE, sleep, startAgainOffered, startSet, title, type, waitForProblem,
-  waitForScreen,
+  AXE_SCRIPT,
+  dialogue,
+  exitStatus,
+  launchBrowser,
+  logLines,
+  ONE_FILE,
+  openDrill,
+  pressWithControl,
+  screen,
+  screenLines,
+  serveSite,
+  SITE,
+  sleep,
+  startAgainOffered,
+  startSet,
+  title,
+  type,
+  waitForLog,
+  waitForProblem,
+  waitForScreen
 } from './drill_page.mjs';
 
 const FORM = process.env.ADDITION_DRILL_FORM ?? 'one-file';
@@ -34,16 +51,26 @@ after(async () => {
   await site?.close();
 });
 
-// Each test plays on a page of its own, closed however the test ends.
+// The page's own files: all it may ask for. The one file's WebAssembly comes from inside it, as
+// a data: address.
+const ownFiles = () =>
+    FORM === 'site' ? ['', 'index.js', 'index.wasm'].map((file) => url + file) : [url];
+
+// Each test plays on a page of its own, closed however the test ends. Whatever the test did, the
+// page reported no error and asked for nothing but its own files, from its opening to the end.
 function play(name, options, game) {
   if (typeof options === 'function') {
     [options, game] = [{}, options];
   }
-  it(name, async () => {
+  it(name, async (t) => {
     const page = await openDrill(browser, url, options);
     try {
-      await game(page);
+      await game(page, t);
       assert.deepEqual(page.errors, [], 'the page reported errors');
+      const asked = page.requests.filter((address) => !address.startsWith('data:'));
+      assert.deepEqual(
+          asked.filter((address) => !ownFiles().includes(address)), [],
+          'the page asked for more than its own files');
     } finally {
       await page.closeAll();
     }
@@ -52,12 +79,85 @@ function play(name, options, game) {
 
 const lines = (text) => text.split('\n').map((line) => line.trimEnd());
 
+// Phones held upright and on their side, a tablet and a laptop, in CSS pixels.
+const PHONE = {
+  isMobile: true,
+  hasTouch: true
+};
+const SCREENS = [
+  {name: 'a small phone', width: 360, height: 640, ...PHONE, deviceScaleFactor: 3},
+  {name: 'a phone held upright', width: 390, height: 844, ...PHONE, deviceScaleFactor: 3},
+  {name: 'a phone on its side', width: 844, height: 390, ...PHONE, deviceScaleFactor: 3},
+  {name: 'a tablet held upright', width: 768, height: 1024, ...PHONE, deviceScaleFactor: 2},
+  {name: 'a laptop', width: 1366, height: 768, deviceScaleFactor: 1},
+];
+
+// How the page shows the console on its screen: the text's size, the view's columns and rows,
+// and what lies within the visible part of the screen.
+const measure = (page) => page.evaluate(async () => {
+  // After the frames that a new size of the screen brings.
+  await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+  const view = document.getElementById('console');
+  const visible = {width: visualViewport.width, height: visualViewport.height};
+  const inSight = (box) => box.top >= 0 && box.left >= 0 && box.bottom <= visible.height + 0.5 &&
+      box.right <= visible.width + 0.5;
+  const probe = document.createElement('span');
+  probe.textContent = 'M'.repeat(80);
+  view.append(probe);
+  const columnWidth = probe.getBoundingClientRect().width / 80;
+  probe.remove();
+  const textSize = parseFloat(getComputedStyle(view).fontSize);
+  const caret = view.querySelector('.caret');
+  const keys =
+      [...document.querySelectorAll('#keypad button')].map((key) => key.getBoundingClientRect());
+  const keypad = document.getElementById('keypad');
+  const frame = document.querySelector('.window');
+  const rows = view.innerText.split('\n');
+  return {
+    textSize,
+    columns: Math.round((view.clientWidth - 4) / columnWidth),
+    rows: Math.round(view.clientHeight / (textSize * 1.2)),
+    columnsFit: view.scrollWidth <= view.clientWidth,
+    rowsFit: view.scrollHeight <= view.clientHeight + 1,
+    viewInSight: inSight(view.getBoundingClientRect()),
+    caretInSight: caret !== null && inSight(caret.getBoundingClientRect()),
+    sideways: document.documentElement.scrollWidth > document.documentElement.clientWidth,
+    titleBar: document.querySelector('.title-bar').getBoundingClientRect().height,
+    windowed: frame.classList.contains('windowed'),
+    windowBottom: frame.getBoundingClientRect().bottom,
+    visibleHeight: visible.height,
+    keypad: keypad.hidden ? null : {
+      inSight: inSight(keypad.getBoundingClientRect()),
+      smallest: Math.min(...keys.map((key) => Math.min(key.width, key.height))),
+      height: keypad.getBoundingClientRect().height,
+    },
+    lastRow: rows.map((row) => row.trimEnd()).filter((row) => row !== '').at(-1),
+    shown: rows.map((row) => row.trimEnd()).join('\n'),
+  };
+});
+
+// What axe-core finds on the page as it stands: every violation, and every item left for a
+// person to review that would be serious or critical.
+async function axeFindings(page) {
+  if (!(await page.evaluate(() => 'axe' in window))) {
+    await page.evaluate(AXE_SCRIPT);
+  }
+  const {violations, incomplete} = await page.evaluate(() => axe.run(document));
+  const serious = incomplete.filter(({impact}) => impact === 'serious' || impact === 'critical');
+  const where = (nodes) => nodes.map((node) => node.target).join(', ');
+  return [...violations, ...serious].map(
+      ({id, impact, nodes}) => `${id} (${impact}): ${where(nodes)}`);
+}
+
 describe(`the drill's page (${FORM})`, () => {
-  play('greets byte for byte, running under its title, with the keyboard at the console',
+  play(
+      'greets byte for byte, running under its title, with the keyboard at the console',
       async (page) => {
         const expected = lines(dialogue.GREETING + dialogue.PROMPT);
         const shown = await screenLines(page);
         assert.equal(shown.length, 25, 'the view is 25 lines');
+        const {columns, rows, windowed} = await measure(page);
+        assert.deepEqual({columns, rows, windowed}, {columns: 80, rows: 25, windowed: true});
         assert.deepEqual(shown.slice(0, expected.length), expected);
         assert.ok(shown.slice(expected.length).every((line) => line === ''));
         assert.equal(await title(page), 'addition-drill');
@@ -68,8 +168,10 @@ describe(`the drill's page (${FORM})`, () => {
 
   play('refuses a biggest sum out of range, asks again, and takes one in range', async (page) => {
     await type(page, '3\n');
-    const refused = await waitForScreen(page, (text) =>
-      text.includes(REFUSAL.trimEnd().replace(/ +\n/g, '\n')) && text.trimEnd().endsWith('(4-99)?'));
+    const refused = await waitForScreen(
+        page,
+        (text) => text.includes(REFUSAL.trimEnd().replace(/ +\n/g, '\n')) &&
+            text.trimEnd().endsWith('(4-99)?'));
     assert.ok(refused.includes(`${dialogue.PROMPT.trimEnd()} 3\n\n`));
     await startSet(page, 99);
     await waitForProblem(page);
@@ -93,12 +195,13 @@ describe(`the drill's page (${FORM})`, () => {
   play('echoes the characters from 32 to 255 and ignores other keys', async (page) => {
     // "é" is 233, in the console's range; "€" is not, nor are the control keys.
     await type(page, '1');
-    for (const key of ['Tab', 'Escape', 'Delete', 'Insert', 'F1']) {
+    for (const key of ['Escape', 'Delete', 'Insert', 'F1']) {
       await page.keyboard.press(key);
     }
     await type(page, 'é€2');
     await waitForScreen(page, /\(4-99\)\? 1é2$/);
-    assert.equal(await page.evaluate(() => document.activeElement.id), 'keyboard',
+    assert.equal(
+        await page.evaluate(() => document.activeElement.id), 'keyboard',
         'the keyboard stays at the console');
     // The "é" is one character of the line: two Backspaces leave the 1.
     await page.keyboard.press('Backspace');
@@ -116,24 +219,31 @@ describe(`the drill's page (${FORM})`, () => {
     problem = await waitForProblem(page);
     await type(page, `${problem.sum + 1}\n`);
     const {first, second, sum} = problem;
-    await waitForScreen(page, (text) =>
-      text.includes(`=  ${sum + 1}\n\n  Sorry, ${first} plus ${second} equals ${sum}\n\n`));
+    await waitForScreen(
+        page,
+        (text) =>
+            text.includes(`=  ${sum + 1}\n\n  Sorry, ${first} plus ${second} equals ${sum}\n\n`));
 
     // After the four-second pause, an answer typed a second too late, right or wrong.
     problem = await waitForProblem(page);
     await sleep(7000);
     await type(page, `${problem.sum}\n`);
-    await waitForScreen(page, (text) => text.includes(
-        '  Sorry, you didn\'t answer within 6 seconds.\n\n  However, you did get the correct answer.'));
+    await waitForScreen(
+        page,
+        (text) => text.includes(
+            '  Sorry, you didn\'t answer within 6 seconds.\n\n  However, you did get the correct answer.'));
     problem = await waitForProblem(page);
     await sleep(7000);
     await type(page, `${problem.sum + 1}\n`);
-    await waitForScreen(page, (text) => text.includes(
-        `  Sorry, you didn't answer within 6 seconds.\n\n` +
-        `  Also, ${problem.first} plus ${problem.second} equals ${problem.sum}`));
+    await waitForScreen(
+        page,
+        (text) => text.includes(
+            `  Sorry, you didn't answer within 6 seconds.\n\n` +
+            `  Also, ${problem.first} plus ${problem.second} equals ${problem.sum}`));
   });
 
-  play('keeps keys typed during the pause in a queue of 64, echoed as the next read takes them',
+  play(
+      'keeps keys typed during the pause in a queue of 64, echoed as the next read takes them',
       async (page) => {
         // Sums up to 6, so the queued answers are wrong and each brings a pause of its own.
         await startSet(page, 6);
@@ -145,8 +255,10 @@ describe(`the drill's page (${FORM})`, () => {
         // 64 keys: 60 blanks, 7, Enter, 8 and 9. The two 5s after them find the queue full.
         await type(page, `${' '.repeat(60)}7\n8955`);
         await sleep(500);
-        assert.ok((await screen(page)).trimEnd().endsWith(sorry.trimEnd()),
+        assert.ok(
+            (await screen(page)).trimEnd().endsWith(sorry.trimEnd()),
             'keys typed during the pause are not echoed yet');
+        assert.equal(await page.$('#console .caret'), null, 'no caret in the pause');
         const text = await waitForScreen(page, (text) => /=  {61}7\n\n  Sorry/.test(text));
         const paused = Date.now() - started;
         assert.ok(paused > 3000, `the pause lasted ${paused} ms`);
@@ -154,6 +266,7 @@ describe(`the drill's page (${FORM})`, () => {
         assert.ok(!/= +89/.test(text));
         // Without the queue's limit, the two 5s would follow.
         await waitForScreen(page, (text) => /=  89$/.test(text.trimEnd()), 10000);
+        assert.notEqual(await page.$('#console .caret'), null, 'the caret as the drill waits');
         await type(page, '\n');
         await waitForScreen(page, /=  89\n\n  Sorry/);
       });
@@ -165,13 +278,15 @@ describe(`the drill's page (${FORM})`, () => {
     const column = (prompt.length + 510) % 80;
     const text = await waitForScreen(page, (text) => text.trimEnd().endsWith('42'));
     const shown = lines(text);
-    assert.equal(shown.at(-1 - shown.slice().reverse().findIndex((line) => line !== '')),
+    assert.equal(
+        shown.at(-1 - shown.slice().reverse().findIndex((line) => line !== '')),
         `${' '.repeat(column)}42`, 'the line continues at the start of the next');
     await type(page, '\n');
     await waitForScreen(page, (text) => text.includes(dialogue.FIRST_SET.trim()));
   });
 
-  play('keeps 400 lines, scrolled by the keys and the wheel and back to the cursor on writing',
+  play(
+      'keeps 400 lines, scrolled by the keys and the wheel and back to the cursor on writing',
       async (page) => {
         // Each refusal adds five lines: the entry, an empty line, two of text, an empty line.
         // The entries count up from 100, so that no two stretches of the store look the same.
@@ -216,21 +331,23 @@ describe(`the drill's page (${FORM})`, () => {
         assert.ok(!oldest.some((line) => line.includes('Hello.')), 'the greeting is gone');
         // The prompt of the last refusal is line 17 + 90 * 5 = 467, the store's last: line 68
         // is its first, the empty line after the eleventh entry.
-        assert.deepEqual(oldest.slice(0, 6),
-            ['', ...lines(REFUSAL).slice(0, 3), `${dialogue.PROMPT}${entry(11)}`, '']
-                .map((l) => l.trimEnd()));
+        assert.deepEqual(oldest.slice(0, 6), [
+          '', ...lines(REFUSAL).slice(0, 3), `${dialogue.PROMPT}${entry(11)}`, ''
+        ].map((l) => l.trimEnd()));
         await page.keyboard.press('PageDown');
         await page.keyboard.press('End');
         assert.ok((await screen(page)).trimEnd().endsWith('(4-99)?'));
       });
 
-  play('ends the input with Ctrl+Z, the number before it still read, and goes inactive',
+  play(
+      'ends the input with Ctrl+Z, the number before it still read, and goes inactive',
       async (page) => {
         await type(page, '12');
         await pressWithControl(page, 'z');
         await waitForScreen(page, (text) => text.includes(dialogue.FIRST_SET.trim()));
         assert.equal(await exitStatus(page), 1);
-        assert.ok((await screen(page)).includes(`(4-99)? 12\n${dialogue.FIRST_SET.trim()}`),
+        assert.ok(
+            (await screen(page)).includes(`(4-99)? 12\n${dialogue.FIRST_SET.trim()}`),
             'no line break after the number');
         assert.equal(await title(page), INACTIVE_TITLE);
         assert.equal(await page.$eval('#title', (bar) => bar.textContent), INACTIVE_TITLE);
@@ -258,7 +375,8 @@ describe(`the drill's page (${FORM})`, () => {
     assert.equal(await title(page), INACTIVE_TITLE);
   });
 
-  play('ends the drill at once with Ctrl+C, but copies with it while text is selected',
+  play(
+      'ends the drill at once with Ctrl+C, but copies with it while text is selected',
       async (page) => {
         await startSet(page, 10);
         const problem = await waitForProblem(page);
@@ -272,7 +390,8 @@ describe(`the drill's page (${FORM})`, () => {
           window.copied = String(getSelection());
         }));
         await pressWithControl(page, 'c');
-        assert.match(await page.evaluate(() => window.copied) ?? '',
+        assert.match(
+            await page.evaluate(() => window.copied) ?? '',
             new RegExp(`${problem.first} {2}\\+ {2}${problem.second}`), 'the selection copied');
         await page.evaluate(() => getSelection().removeAllRanges());
         await type(page, `${problem.sum}\n`);
@@ -317,62 +436,372 @@ describe(`the drill's page (${FORM})`, () => {
     assert.ok(text.includes(dialogue.FAREWELL));
     assert.equal(await exitStatus(page), 0);
     assert.equal(await title(page), INACTIVE_TITLE);
+    assert.deepEqual(await axeFindings(page), [], 'after the end');
   });
 
-  play('types from the on-screen keyboard of a tablet, focused by a tap',
+  play(
+      'types from the on-screen keyboard of a tablet, focused by a tap',
       {width: 768, height: 1024, hasTouch: true}, async (page) => {
         await page.evaluate(() => document.activeElement.blur());
         await page.tap('#console');
         assert.equal(await page.evaluate(() => document.activeElement.id), 'keyboard');
         // An on-screen keyboard sends text, not keys.
         await page.keyboard.sendCharacter('15');
-        await page.$eval('#keyboard', (field) => field.dispatchEvent(new InputEvent('beforeinput',
-            {inputType: 'deleteContentBackward', cancelable: true})));
+        await page.$eval(
+            '#keyboard',
+            (field) => field.dispatchEvent(new InputEvent(
+                'beforeinput', {inputType: 'deleteContentBackward', cancelable: true})));
         await page.keyboard.sendCharacter('2');
         await waitForScreen(page, /\(4-99\)\? 12$/);
-        await page.$eval('#keyboard', (field) => field.dispatchEvent(new InputEvent('beforeinput',
-            {inputType: 'insertLineBreak', cancelable: true})));
+        await page.$eval(
+            '#keyboard',
+            (field) => field.dispatchEvent(
+                new InputEvent('beforeinput', {inputType: 'insertLineBreak', cancelable: true})));
         await waitForScreen(page, (text) => text.includes(dialogue.FIRST_SET.trim()));
       });
 
-  for (const [width, height] of [[1366, 768], [1024, 768], [768, 1024], [390, 844]]) {
-    play(`shows all 80 columns and 25 lines at ${width} by ${height}`, {width, height},
-        async (page) => {
-          const fits = await page.evaluate(() => {
-            const view = document.getElementById('console');
-            const box = view.getBoundingClientRect();
-            // Every character as wide as any other, as the columns need.
-            const width = (text) => {
-              const probe = document.createElement('span');
-              probe.textContent = text.repeat(80);
-              view.append(probe);
-              const measured = probe.getBoundingClientRect().width;
-              probe.remove();
-              return measured;
-            };
-            return {
-              columns: view.scrollWidth <= view.clientWidth,
-              lines: view.scrollHeight <= view.clientHeight + 1,
-              onPage: box.left >= 0 && box.right <= document.documentElement.clientWidth,
-              monospace: Math.abs(width('i') - width('M')) < 0.5,
-            };
+  // Each screen as the page meets it, and again with half its height, as when an on-screen
+  // keyboard takes the lower half.
+  for (const screenSize of SCREENS) {
+    for (const halved of [false, true]) {
+      const shown = {...screenSize, height: halved ? screenSize.height >> 1 : screenSize.height};
+      play(
+          `fits ${screenSize.name} at ${shown.width} x ${shown.height}` +
+              ', with the problem, the answer and the verdict in sight',
+          shown, async (page, t) => {
+            // Two refusals and the set's start: the text fills the view before the problem comes.
+            await type(page, '3\n');
+            await waitForLog(
+                page, (lines) => lines.filter((l) => l.endsWith('(4-99)?')).length === 2);
+            await type(page, '2\n');
+            await waitForLog(
+                page, (lines) => lines.filter((l) => l.endsWith('(4-99)?')).length === 3);
+            await startSet(page, 10);
+            const {sum} = await waitForProblem(page);
+            await type(page, String(sum).slice(0, 1));
+            const typing = await measure(page);
+            await type(page, `${String(sum).slice(1)}\n`);
+            await waitForLog(page, (lines) => lines.at(-2) === 'Right!');
+            const judged = await measure(page);
+            t.diagnostic(
+                `${screenSize.name}: text ${typing.textSize} CSS px, ` +
+                `${typing.columns} x ${typing.rows}`);
+
+            for (const [moment, seen] of [['typing', typing], ['judged', judged]]) {
+              const what = `${moment}: ${JSON.stringify(seen)}`;
+              assert.ok(seen.textSize >= 14, what);
+              assert.ok(seen.titleBar <= 2 * seen.textSize, `a compact title bar; ${what}`);
+              assert.equal(seen.sideways, false, `no sideways scroll; ${what}`);
+              assert.ok(seen.columnsFit && seen.rowsFit, `the text fits the view; ${what}`);
+              assert.ok(seen.viewInSight, `the view within the visible part; ${what}`);
+              assert.ok(seen.rows <= 25 && seen.columns <= 80, what);
+              // The console fills the height it has, but for a window standing in the middle.
+              assert.ok(
+                  seen.windowed || Math.abs(seen.windowBottom - seen.visibleHeight) < 1, what);
+              assert.equal(
+                  seen.keypad !== null, Boolean(shown.hasTouch), `a keypad on touch; ${what}`);
+              if (seen.keypad !== null) {
+                assert.ok(
+                    seen.keypad.inSight && seen.keypad.smallest >= 44, `keys of 44 px; ${what}`);
+              }
+            }
+            assert.ok(typing.caretInSight, `the caret in sight: ${JSON.stringify(typing)}`);
+            assert.match(typing.lastRow, new RegExp(`= {2}${String(sum).slice(0, 1)}$`));
+            assert.ok(judged.shown.includes(`=  ${sum}\n\n  Right!`), judged.shown);
+            if (shown.width >= 1024 && shown.height >= 768) {
+              assert.deepEqual([typing.columns, typing.rows], [80, 25], 'the whole window');
+            }
           });
-          assert.deepEqual(fits, {columns: true, lines: true, onPage: true, monospace: true});
-        });
+    }
   }
+
+  play(
+      'wraps the stored lines to the view\'s width, and turned back shows them as stored',
+      {width: 360, height: 640, isMobile: true, hasTouch: true, deviceScaleFactor: 3},
+      async (page) => {
+        // The greeting's lines, then the prompt with the caret's cell after it.
+        const stored = [...lines(dialogue.GREETING).slice(0, -1), dialogue.PROMPT + ' '];
+        const wrapped = (columns) => stored.flatMap(
+            (line) => line === '' ?
+                [''] :
+                Array.from(
+                    {length: Math.ceil(line.length / columns)},
+                    (_, at) => line.slice(at * columns, (at + 1) * columns).trimEnd()));
+        for (const [width, height] of [[360, 640], [640, 360]]) {
+          await page.setViewport(
+              {width, height, isMobile: true, hasTouch: true, deviceScaleFactor: 3});
+          const {columns} = await measure(page);
+          assert.ok(columns < 80, `${columns} columns at ${width}`);
+          const shown = await screenLines(page);
+          // The view's foot: the greeting's end and the prompt, continued on the next rows.
+          const expected = wrapped(columns);
+          const end = shown.findLastIndex((row) => row !== '') + 1;
+          assert.deepEqual(
+              shown.slice(0, end), expected.slice(expected.length - end),
+              `wrapped at ${columns} columns`);
+        }
+        await page.setViewport({width: 1366, height: 768, isMobile: true, hasTouch: true});
+        const expected = lines(dialogue.GREETING + dialogue.PROMPT);
+        await waitForScreen(
+            page,
+            (text) => lines(text).slice(0, expected.length).join('\n') === expected.join('\n'));
+      });
+
+  play(
+      'follows the browser\'s zoom: at 200 % the text is at least half as large again',
+      async (page) => {
+        const sizes = [];
+        for (const scale of [1, 2]) {
+          await page.setViewport(
+              {width: 1366 / scale, height: 768 / scale, deviceScaleFactor: scale});
+          const {textSize, sideways, caretInSight} = await measure(page);
+          assert.ok(!sideways && caretInSight);
+          sizes.push(textSize * scale);
+        }
+        assert.ok(sizes[1] >= 1.5 * sizes[0], `${sizes[0]} then ${sizes[1]} screen pixels`);
+      });
+
+  play(
+      'plays by the keypad\'s taps alone, a tap during the pause waiting for the next read',
+      {width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 3},
+      async (page) => {
+        const field = await page.$eval('#keyboard', (field) => field.inputMode);
+        assert.equal(field, 'none', 'no system keyboard while the keypad shows');
+        assert.equal(
+            await page.$eval('#keypad button', (key) => getComputedStyle(key).touchAction),
+            'manipulation', 'no double-tap zoom on the keys');
+        const tap = async (keys) => {
+          for (const key of keys) {
+            await page.tap(`#keypad [data-key="${key}"]`);
+          }
+        };
+        await tap(['1', '9', 'Backspace', '0', 'Enter']);
+        await waitForLog(page, (lines) => lines.includes(dialogue.FIRST_SET.trim()));
+        assert.ok((await screen(page)).includes('(4-99)? 10\n'));
+        let problem = await waitForProblem(page);
+        await tap([...String(problem.sum), 'Enter']);
+        await waitForLog(page, (lines) => lines.at(-2) === 'Right!');
+        problem = await waitForProblem(page);
+        await tap([...String(problem.sum + 1), 'Enter']);
+        const sorry = `Sorry, ${problem.first} plus ${problem.second} equals ${problem.sum}`;
+        await waitForLog(page, (lines) => lines.at(-1) === sorry);
+        // During the pause: a tap on the title bar, then one on a key, which waits.
+        await page.tap('#title');
+        assert.equal(
+            await page.evaluate(() => document.activeElement.id), 'keyboard',
+            'a tap beside the console leaves the focus there');
+        await tap(['-']);
+        await sleep(300);
+        assert.ok((await screen(page)).trimEnd().endsWith(sorry), 'not echoed in the pause');
+        await waitForScreen(page, (text) => / {4}\d+ {2}\+ {2}\d+ {2}= {2}-$/.test(text.trimEnd()));
+        assert.equal(
+            await page.evaluate(() => document.activeElement.id), 'keyboard',
+            'the taps left the focus at the console');
+        await tap(['Backspace', 'y', 'n']);
+        await waitForScreen(page, /= {2}yn$/);
+        assert.equal(await page.$eval('#keyboard', (field) => field.value), 'yn');
+        // The last key brings up the system's keyboard, for anything else.
+        await tap(['system-keyboard']).catch(() => {});
+        await page.tap('#system-keyboard');
+        assert.deepEqual(
+            await page.$eval(
+                '#keyboard', (field) => [field.inputMode, document.activeElement === field]),
+            ['text', true]);
+        assert.deepEqual(await axeFindings(page), [], 'with the keypad');
+      });
+
+  play(
+      'gives assistive tools each written line once, the typed line, and one copy of the text',
+      async (page, t) => {
+        await page.evaluate(() => {
+          window.logged = [];
+          new MutationObserver((changes) => {
+            for (const change of changes) {
+              for (const node of change.addedNodes) {
+                window.logged.push(node.textContent);
+              }
+            }
+          }).observe(document.getElementById('log'), {childList: true});
+        });
+        assert.deepEqual(await axeFindings(page), [], 'at the prompt');
+        await startSet(page, 10);
+        const verdicts = [];
+        for (const wrong of [false, true, false]) {
+          const {first, second, sum} = await waitForProblem(page);
+          const problemLine = `${first}  +  ${second}  =`;
+          const answer = String(wrong ? sum + 1 : sum);
+          await type(page, answer);
+          await waitForScreen(page, new RegExp(`= {2}${answer}$`));
+          assert.equal(
+              await page.$eval('#keyboard', (field) => field.value), answer,
+              'the field holds the typed line');
+          assert.equal(
+              await page.evaluate(() => window.logged.at(-1)), problemLine,
+              'the problem in the log, and nothing after it, before it is answered');
+          await type(page, '\n');
+          const verdict = wrong ? `Sorry, ${first} plus ${second} equals ${sum}` : 'Right!';
+          await waitForLog(page, (lines) => lines.at(-1) === verdict || lines.at(-2) === verdict);
+          verdicts.push(verdict);
+          if (verdicts.length === 1) {
+            assert.deepEqual(await axeFindings(page), [], 'mid-set');
+          }
+        }
+        await waitForProblem(page);
+        const logged = await page.evaluate(() => window.logged);
+        for (const verdict of new Set(verdicts)) {
+          assert.equal(
+              logged.join('\n').split(verdict).length - 1,
+              verdicts.filter((v) => v === verdict).length, `${verdict} once each time`);
+        }
+        // One copy of the text in the accessibility tree: the log's, not the view's too.
+        const session = await page.createCDPSession();
+        const {nodes} = await session.send('Accessibility.getFullAXTree');
+        const copies = nodes.filter(
+            (node) => node.role?.value === 'StaticText' &&
+                String(node.name?.value).includes(verdicts[1]));
+        assert.equal(copies.length, 1, `copies of "${verdicts[1]}"`);
+        t.diagnostic(
+            `the log took ${logged.length} lines, each verdict once: ` +
+            `${verdicts.join(' / ')}; "${verdicts[1]}" ${copies.length} time in the tree`);
+        const field = nodes.find((node) => node.role?.value === 'textbox');
+        assert.equal(field.name.value, 'Answer');
+        assert.equal((await page.$$('h1')).length, 1);
+        assert.equal(await page.$eval('h1', (heading) => heading.textContent), 'addition-drill');
+      });
+
+  play('keeps at most 400 lines in the log', async (page) => {
+    // Each refusal logs two lines of text and the prompt again: 134 make more than 400.
+    const prompts = (lines) => lines.filter((line) => line === dialogue.PROMPT.trim()).length;
+    for (let refused = 1; refused <= 134; ++refused) {
+      await type(page, '3\n');
+      await waitForLog(page, (lines) => lines.length === 400 || prompts(lines) > refused);
+    }
+    const lines = await waitForLog(page, (lines) => lines.at(-1) === dialogue.PROMPT.trim());
+    assert.equal(lines.length, 400);
+    assert.equal(prompts(lines), 134, 'the oldest lines gone, the greeting with them');
+  });
+
+  play('lets Tab and Shift+Tab move the focus, and shows where it is', async (page) => {
+    const focus = () =>
+        page.evaluate(() => ({
+                        id: document.activeElement.id,
+                        ring: getComputedStyle(document.getElementById('console')).outlineColor,
+                      }));
+    const atConsole = await focus();
+    assert.equal(atConsole.id, 'keyboard');
+    await page.keyboard.press('Tab');
+    const away = await focus();
+    assert.notEqual(away.id, 'keyboard', 'Tab moves the focus on');
+    assert.notEqual(away.ring, atConsole.ring, 'the ring shows only with the focus');
+    assert.match(atConsole.ring, /^rgb\(/, 'a ring to see');
+    await page.keyboard.down('Shift');
+    await page.keyboard.press('Tab');
+    await page.keyboard.up('Shift');
+    assert.deepEqual(await focus(), atConsole, 'Shift+Tab brings it back');
+    await page.keyboard.press('Tab');
+    await page.mouse.click(5, 300);
+    assert.deepEqual(await focus(), atConsole, 'a click brings it back');
+  });
+
+  play(
+      'stops the caret blinking for reduced motion, and keeps it in forced colours',
+      async (page) => {
+        const caret = () => page.$eval('#console .caret', (mark) => {
+          const style = getComputedStyle(mark);
+          return {animation: style.animationName, background: style.backgroundColor};
+        });
+        assert.equal((await caret()).animation, 'blink');
+        await page.emulateMediaFeatures([{name: 'prefers-reduced-motion', value: 'reduce'}]);
+        assert.equal((await caret()).animation, 'none');
+        // Forced colours, as Windows' high contrast asks for them.
+        const session = await page.createCDPSession();
+        await session.send(
+            'Emulation.setEmulatedMedia', {features: [{name: 'forced-colors', value: 'active'}]});
+        // As drawn: the caret's cell does not look like the blank cell after it.
+        const cell = await page.$eval('#console .caret', (mark) => {
+          const {x, y, width, height} = mark.getBoundingClientRect();
+          return {x, y, width, height};
+        });
+        const caretCell = await page.screenshot({clip: cell});
+        const blankCell = await page.screenshot({clip: {...cell, x: cell.x + cell.width}});
+        assert.ok(!caretCell.equals(blankCell), 'the caret drawn in forced colours');
+      });
+
+  play(
+      'takes Ctrl+C, Ctrl+Z and Ctrl+D by the key\'s place where its letter is not Latin',
+      async (page) => {
+        const press = (key, code) => page.$eval(
+            '#keyboard',
+            (field, key, code) => field.dispatchEvent(new KeyboardEvent(
+                'keydown', {key, code, ctrlKey: true, bubbles: true, cancelable: true})),
+            key, code);
+        await type(page, '1');
+        await press('в', 'KeyD');  // within a line: nothing
+        await type(page, '2');
+        await press('я', 'KeyZ');
+        await waitForLog(page, (lines) => lines.includes(dialogue.FIRST_SET.trim()));
+        assert.equal(await exitStatus(page), 1);
+        assert.ok((await screen(page)).includes('(4-99)? 12\n'));
+        await page.reload();
+        await waitForLog(page, (lines) => lines.at(-1) === dialogue.PROMPT.trim());
+        await press('σ', 'KeyD');
+        assert.equal(await exitStatus(page), 1, 'Ctrl+D at the start of the line');
+        await page.reload();
+        await waitForLog(page, (lines) => lines.at(-1) === dialogue.PROMPT.trim());
+        await press('с', 'KeyC');
+        assert.equal(await exitStatus(page), 255);
+      });
+
+  play('times an answer by the page\'s own clock, not the calendar\'s', async (page) => {
+    await startSet(page, 10);
+    const {sum} = await waitForProblem(page);
+    await type(page, String(sum));
+    // The calendar's clock steps an hour on while the answer is typed.
+    await page.evaluate(() => {
+      const calendar = Date.now;
+      Date.now = () => calendar() + 3600 * 1000;
+    });
+    await type(page, '\n');
+    await waitForLog(
+        page, (lines) => lines.at(-2) === 'Right!' || lines.at(-1).startsWith('Sorry'));
+    assert.equal((await logLines(page)).at(-2), 'Right!');
+  });
+
+  play('copies what a mouse drag selects with Ctrl+C, and plays on', async (page) => {
+    await startSet(page, 10);
+    const problem = await waitForProblem(page);
+    await page.evaluate(() => document.addEventListener('copy', () => {
+      window.copied = String(getSelection());
+    }));
+    // From the start of the view's first row to the end of the problem's.
+    const {top, left, right, bottom} = await page.$eval('#console', (view) => {
+      const box = view.getBoundingClientRect();
+      return {top: box.top + 4, left: box.left + 3, right: box.right - 3, bottom: box.bottom - 4};
+    });
+    await page.mouse.move(left, top);
+    await page.mouse.down();
+    await page.mouse.move((left + right) / 2, (top + bottom) / 2, {steps: 5});
+    await page.mouse.move(right, bottom, {steps: 5});
+    await page.mouse.up();
+    await pressWithControl(page, 'c');
+    assert.match(
+        await page.evaluate(() => window.copied) ?? '',
+        new RegExp(`${problem.first} {2}\\+ {2}${problem.second}`), 'the selection copied');
+    await page.mouse.click(left + 20, top + 20);
+    await type(page, `${problem.sum}\n`);
+    await waitForLog(page, (lines) => lines.at(-2) === 'Right!');
+  });
 
   play('loads nothing beyond its own files and stores nothing', async (page) => {
     await startSet(page, 10);
-    const own = FORM === 'site' ? ['', 'index.js', 'index.wasm'].map((file) => url + file) : [url];
-    // The one file's WebAssembly comes from inside it, as a data: address.
     const loaded = page.requests.filter((address) => !address.startsWith('data:'));
-    assert.deepEqual([...new Set(loaded)].sort(), own.sort());
+    assert.deepEqual([...new Set(loaded)].sort(), ownFiles().sort());
     const stored = await page.evaluate(async () => ({
-      cookies: document.cookie,
-      local: localStorage.length,
-      session: sessionStorage.length,
-      databases: (await indexedDB.databases()).length,
-    }));
+                                         cookies: document.cookie,
+                                         local: localStorage.length,
+                                         session: sessionStorage.length,
+                                         databases: (await indexedDB.databases()).length,
+                                       }));
     assert.deepEqual(stored, {cookies: '', local: 0, session: 0, databases: 0});
   });
 });

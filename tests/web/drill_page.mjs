@@ -2,13 +2,34 @@
 // console's text read back. Every wait has a deadline, and a failed wait shows the console.
 
 import assert from 'node:assert/strict';
-import {readFileSync} from 'node:fs';
+import {createHash} from 'node:crypto';
+import {existsSync, readFileSync} from 'node:fs';
 import {createServer} from 'node:http';
+import {createRequire} from 'node:module';
+import {homedir} from 'node:os';
 import {extname, join} from 'node:path';
 import {fileURLToPath} from 'node:url';
-import puppeteer from 'puppeteer-core';
 
 const here = fileURLToPath(new URL('.', import.meta.url));
+
+// The locked node modules, which tools/install-prerequisites --tests web puts outside the source
+// tree, in a folder named after the lockfile's hash.
+const nodeModules = (() => {
+  const hash = createHash('sha256')
+                   .update(readFileSync(join(here, 'package-lock.json')))
+                   .digest('hex')
+                   .slice(0, 16);
+  const cache = process.env.XDG_CACHE_HOME || join(homedir(), '.cache');
+  const folder = join(cache, 'addition-drill', 'node-modules', hash);
+  if (!existsSync(join(folder, 'node_modules'))) {
+    throw new Error(`no node modules in ${folder}: run tools/install-prerequisites --tests web`);
+  }
+  return createRequire(join(folder, 'package.json'));
+})();
+const puppeteer = nodeModules('puppeteer-core');
+
+// axe-core's script, to be run inside the page.
+export const AXE_SCRIPT = readFileSync(nodeModules.resolve('axe-core/axe.min.js'), 'utf8');
 
 // The drill's fixed texts, read from the header the unit tests use, so both check the same words.
 export const dialogue = (() => {
@@ -16,8 +37,8 @@ export const dialogue = (() => {
   const texts = {};
   for (const [, name, literals] of header.matchAll(/constexpr const char\* (\w+) =([^;]*);/g)) {
     texts[name] = [...literals.matchAll(/"((?:[^"\\]|\\.)*)"/g)]
-        .map(([, literal]) => literal.replace(/\\n/g, '\n').replace(/\\(.)/g, '$1'))
-        .join('');
+                      .map(([, literal]) => literal.replace(/\\n/g, '\n').replace(/\\(.)/g, '$1'))
+                      .join('');
   }
   return texts;
 })();
@@ -39,7 +60,11 @@ export function launchBrowser() {
   });
 }
 
-const CONTENT_TYPES = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm'};
+const CONTENT_TYPES = {
+  '.html': 'text/html',
+  '.js': 'text/javascript',
+  '.wasm': 'application/wasm'
+};
 
 // The site folder served on 127.0.0.1, as any static web server would serve it.
 export async function serveSite(folder) {
@@ -62,22 +87,40 @@ export async function serveSite(folder) {
 }
 
 // A fresh page with the drill open at its biggest-sum prompt. requests collects every address
-// the page asked for.
-export async function openDrill(browser, url, {width = 1024, height = 768, hasTouch = false} = {}) {
+// the page asks for, from its opening to the end of the test. A screen is its size in CSS pixels,
+// with the device's scale, and for a phone or a tablet isMobile and hasTouch.
+export async function openDrill(browser, url, screen = {}) {
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
   page.requests = [];
   page.on('request', (request) => page.requests.push(request.url()));
   page.errors = [];
   page.on('pageerror', (error) => page.errors.push(error.message));
-  await page.setViewport({width, height, hasTouch});
+  await page.setViewport({width: 1024, height: 768, ...screen});
   await page.goto(url);
-  await waitForScreen(page, (screen) => screen.includes(dialogue.PROMPT.trimEnd()));
+  await waitForLog(page, (lines) => lines.at(-1) === dialogue.PROMPT.trim());
   page.closeAll = () => context.close();
   return page;
 }
 
-// The console's 25 lines as the page shows them, trailing blanks left out.
+// The lines of the log that assistive tools read, as the page holds them.
+export const logLines = (page) =>
+    page.$$eval('#log > *', (entries) => entries.map((entry) => entry.textContent));
+
+export async function waitForLog(page, satisfied, timeout = 10000) {
+  const deadline = Date.now() + timeout;
+  let lines = [];
+  while (Date.now() < deadline) {
+    lines = await logLines(page);
+    if (satisfied(lines)) {
+      return lines;
+    }
+    await sleep(20);
+  }
+  assert.fail(`the log never showed ${satisfied}; it holds:\n${lines.join('\n')}`);
+}
+
+// The console's rows as the page shows them, trailing blanks left out.
 export async function screenLines(page) {
   const text = await page.$eval('#console', (view) => view.innerText);
   return text.split('\n').map((line) => line.trimEnd());
@@ -124,24 +167,34 @@ export async function pressWithControl(page, key) {
 // The problem waiting for its answer at the foot of the text: its two addends. Call it once
 // the answer to the problem before has been typed.
 export async function waitForProblem(page) {
-  const text = await waitForScreen(page, (text) => /^ {4}\d+ {2}\+ {2}\d+ {2}= *$/m.test(
-      text.trimEnd().split('\n').at(-1)));
+  const text = await waitForScreen(
+      page, (text) => /^ {4}\d+ {2}\+ {2}\d+ {2}= *$/m.test(text.trimEnd().split('\n').at(-1)));
   const [, first, second] = text.trimEnd().split('\n').at(-1).match(/(\d+) {2}\+ {2}(\d+)/);
   return {first: Number(first), second: Number(second), sum: Number(first) + Number(second)};
 }
 
+// The set's announcement is read from the log: on a narrow screen the view wraps it.
 export async function startSet(page, biggestSum) {
   await type(page, `${biggestSum}\n`);
-  await waitForScreen(page, (text) => text.includes(dialogue.FIRST_SET.trim()));
+  await waitForLog(page, (lines) => lines.includes(dialogue.FIRST_SET.trim()));
 }
 
 export const title = (page) => page.evaluate(() => document.title);
 
 // The drill's exit status, once it has ended.
-export const exitStatus = (page) => page.evaluate(() => window.drillStatus);
+export async function exitStatus(page, timeout = 10000) {
+  const status = await page.evaluate(
+      (timeout) => Promise.race([
+        window.drillStatus,
+        new Promise((resolve) => setTimeout(() => resolve('still running'), timeout)),
+      ]),
+      timeout);
+  assert.notEqual(status, 'still running', `the drill did not end within ${timeout} ms`);
+  return status;
+}
 
 export const startAgainOffered = (page) =>
-  page.$eval('#start-again', (button) => !button.hidden && button.offsetParent !== null);
+    page.$eval('#start-again', (button) => !button.hidden && button.offsetParent !== null);
 
 export function median(values) {
   const sorted = [...values].sort((a, b) => a - b);

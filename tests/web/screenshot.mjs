@@ -1,29 +1,45 @@
-// Makes the README's picture of the page from the real one file, a few answers into a set:
-//   node tests/web/screenshot.mjs build/web/addition-drill.html doc/web-page.png
-// (after `npm ci` in tests/web).
+// Makes the README's pictures of the page from the real one file, a few answers into a set: on a
+// laptop, and on a phone held upright with its keypad:
+//   node tests/web/screenshot.mjs build/web/addition-drill.html doc/web-page.png doc/web-phone.png
+// (after tools/install-prerequisites --tests web).
 
 import {pathToFileURL} from 'node:url';
 
-import {launchBrowser, openDrill, startSet, type, waitForProblem, waitForScreen} from './drill_page.mjs';
+import {
+  launchBrowser,
+  openDrill,
+  startSet,
+  type,
+  waitForProblem,
+  waitForScreen
+} from './drill_page.mjs';
 
-const [onePage = 'build/web/addition-drill.html', picture = 'doc/web-page.png'] =
+const [onePage = 'build/web/addition-drill.html', laptopPicture = 'doc/web-page.png', phonePicture = 'doc/web-phone.png'] =
     process.argv.slice(2);
+
+const SCREENS = [
+  [laptopPicture, {width: 760, height: 560}],
+  [phonePicture, {width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 1}],
+];
 
 const browser = await launchBrowser();
 try {
-  const page = await openDrill(browser, pathToFileURL(onePage).href, {width: 760, height: 560});
-  await startSet(page, 20);
-  for (const wrong of [false, false, true]) {
+  for (const [picture, screen] of SCREENS) {
+    const page = await openDrill(browser, pathToFileURL(onePage).href, screen);
+    await startSet(page, 20);
+    for (const wrong of [false, false, true]) {
+      const {sum} = await waitForProblem(page);
+      await type(page, `${wrong ? sum + 1 : sum}\n`);
+      await waitForScreen(page, wrong ? /equals \d+$/ : /Right!\n\n {4}\d+ {2}\+ {2}\d+ {2}= *$/);
+    }
+    // The next problem, half answered.
     const {sum} = await waitForProblem(page);
-    await type(page, `${wrong ? sum + 1 : sum}\n`);
-    await waitForScreen(page, wrong ? /equals \d+$/ : /Right!\n\n {4}\d+ {2}\+ {2}\d+ {2}= *$/);
+    await type(page, String(sum).slice(0, 1));
+    await page.evaluate(() => document.fonts.ready);
+    await page.screenshot({path: picture});
+    console.log(`wrote ${picture}`);
+    await page.closeAll();
   }
-  // The next problem, half answered.
-  const {sum} = await waitForProblem(page);
-  await type(page, String(sum).slice(0, 1));
-  await page.evaluate(() => document.fonts.ready);
-  await page.screenshot({path: picture});
-  console.log(`wrote ${picture}`);
 } finally {
   await browser.close();
 }
