@@ -28,13 +28,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: message_pipe PROGRAM MESSAGE...\n");
     return 2;
   }
-  const wchar_t name[] = L"\\\\.\\pipe\\addition-drill-message-pipe";
-  const HANDLE writer = CreateNamedPipeW(name, PIPE_ACCESS_OUTBOUND,
+  // A name of its own, whatever else runs beside it.
+  const std::wstring name =
+      L"\\\\.\\pipe\\addition-drill-message-pipe-" + std::to_wstring(GetCurrentProcessId());
+  const HANDLE writer = CreateNamedPipeW(name.c_str(), PIPE_ACCESS_OUTBOUND,
                                          PIPE_TYPE_MESSAGE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS,
                                          1, 4096, 4096, 0, nullptr);
   SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
-  const HANDLE reader = CreateFileW(name, GENERIC_READ | FILE_WRITE_ATTRIBUTES, 0, &inherited,
-                                    OPEN_EXISTING, 0, nullptr);
+  const HANDLE reader = CreateFileW(name.c_str(), GENERIC_READ | FILE_WRITE_ATTRIBUTES, 0,
+                                    &inherited, OPEN_EXISTING, 0, nullptr);
   DWORD readMode = PIPE_READMODE_MESSAGE;
   if (writer == INVALID_HANDLE_VALUE || reader == INVALID_HANDLE_VALUE ||
       !SetNamedPipeHandleState(reader, &readMode, nullptr, nullptr)) {
@@ -42,13 +44,20 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  // The program's output is this one's, handed down as a handle it inherits.
+  const auto inheritable = [](DWORD which) {
+    HANDLE copy = nullptr;
+    DuplicateHandle(GetCurrentProcess(), GetStdHandle(which), GetCurrentProcess(), &copy, 0, TRUE,
+                    DUPLICATE_SAME_ACCESS);
+    return copy;
+  };
   std::string commandLine = std::string("\"") + argv[1] + "\"";
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = reader;
-  startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
-  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  startup.hStdOutput = inheritable(STD_OUTPUT_HANDLE);
+  startup.hStdError = inheritable(STD_ERROR_HANDLE);
   PROCESS_INFORMATION child{};
   if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
                       &startup, &child)) {
