@@ -76,6 +76,8 @@ void editLinesInConsole() {
 const bool ownConsole = isTheConsolesOnlyProcess();
 
 bool prepareConsoleWindow() {
+  // Ctrl+C ends the drill even when whoever started it chose to ignore it, which it inherits.
+  SetConsoleCtrlHandler(nullptr, FALSE);
   SetConsoleCtrlHandler(endAtOnce, TRUE);
   if (ownConsole) {
     showPathInTitle();

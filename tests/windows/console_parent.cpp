@@ -1,9 +1,10 @@
-// console_parent [ignore-ctrl-c] [clear-line-modes] [break-when FILE] PROGRAM: runs PROGRAM in
-// this console, as a program that started it there might, and ends with its exit status.
+// console_parent [ignore-ctrl-c] [clear-line-modes] [ctrl-c-when FILE] PROGRAM [ARGUMENT...]: runs
+// PROGRAM in this console, as a program that started it there might, and ends with its exit
+// status.
 //
-//   ignore-ctrl-c     ignores Ctrl+C first, which PROGRAM inherits
-//   clear-line-modes  leaves the console without line input and echo first
-//   break-when FILE   sends Ctrl+Break to every program in the console once FILE exists
+//   ignore-ctrl-c      ignores Ctrl+C first, which PROGRAM inherits
+//   clear-line-modes   leaves the console without line input and echo first
+//   ctrl-c-when FILE   presses Ctrl+C for every program in the console once FILE exists
 //
 // What the parent leaves behind is PROGRAM's to set right: its tests run it here.
 
@@ -14,7 +15,7 @@
 
 namespace {
 
-// The parent stays to report the status, whatever break reaches the console.
+// The parent stays to report the status, whatever break key reaches the console.
 BOOL WINAPI outlastBreaks(DWORD event) {
   return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
 }
@@ -22,7 +23,7 @@ BOOL WINAPI outlastBreaks(DWORD event) {
 } // namespace
 
 int main(int argc, char** argv) {
-  const char* breakWhen = nullptr;
+  const char* ctrlCWhen = nullptr;
   int first = 1;
   bool ignoreCtrlC = false;
   for (; first < argc; ++first) {
@@ -36,15 +37,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "console_parent: console mode: error %lu\n", GetLastError());
         return 2;
       }
-    } else if (std::strcmp(argv[first], "break-when") == 0 && first + 1 < argc) {
-      breakWhen = argv[++first];
+    } else if (std::strcmp(argv[first], "ctrl-c-when") == 0 && first + 1 < argc) {
+      ctrlCWhen = argv[++first];
     } else {
       break;
     }
   }
   if (first >= argc) {
     std::fprintf(stderr, "usage: console_parent [ignore-ctrl-c] [clear-line-modes] "
-                         "[break-when FILE] PROGRAM\n");
+                         "[ctrl-c-when FILE] PROGRAM [ARGUMENT...]\n");
     return 2;
   }
   SetConsoleCtrlHandler(outlastBreaks, TRUE);
@@ -53,7 +54,10 @@ int main(int argc, char** argv) {
     SetConsoleCtrlHandler(nullptr, TRUE);
   }
 
-  std::string commandLine = std::string("\"") + argv[first] + "\"";
+  std::string commandLine;
+  for (int i = first; i < argc; ++i) {
+    commandLine += std::string(i > first ? " \"" : "\"") + argv[i] + "\"";
+  }
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION child{};
@@ -63,10 +67,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   while (WaitForSingleObject(child.hProcess, 50) == WAIT_TIMEOUT) {
-    if (breakWhen && GetFileAttributesA(breakWhen) != INVALID_FILE_ATTRIBUTES) {
-      breakWhen = nullptr;
-      if (!GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, 0)) {
-        std::fprintf(stderr, "console_parent: Ctrl+Break: error %lu\n", GetLastError());
+    if (ctrlCWhen && GetFileAttributesA(ctrlCWhen) != INVALID_FILE_ATTRIBUTES) {
+      ctrlCWhen = nullptr;
+      // Windows sends it to every program in the console. Wine sends it to the caller's
+      // process group only, and starts a program that inherits ignore-ctrl-c in a group of its
+      // own, apart from the terminal, whose Ctrl+C then never reaches it: so that group too.
+      if (!GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0) ||
+          !GenerateConsoleCtrlEvent(CTRL_C_EVENT, child.dwProcessId)) {
+        std::fprintf(stderr, "console_parent: Ctrl+C: error %lu\n", GetLastError());
       }
     }
   }

@@ -212,7 +212,7 @@ class ConsoleWindow:
     """A console window under wine: the console host serves a pseudo-terminal, and this side of
     it types the keys and reads what is drawn."""
 
-    def __init__(self, command, cwd=None):
+    def __init__(self, command, cwd=None, env=None):
         self.drawn = b""
         self.seen = 0
         self.status = None
@@ -224,7 +224,7 @@ class ConsoleWindow:
             termios.tcsetattr(0, termios.TCSANOW, settings)
             if cwd:
                 os.chdir(cwd)
-            os.execvp(command[0], command)
+            os.execvpe(command[0], command, env or os.environ)
         # Keys typed before the console host has taken the terminal out of line mode arrive
         # garbled: wait for that first.
         deadline = time.monotonic() + 20
@@ -330,6 +330,15 @@ class ConsoleWindow:
         if self.status is None and self.exit_status(5) is None:
             os.kill(self.pid, signal.SIGKILL)
             os.waitpid(self.pid, 0)
+
+
+def processor_seconds(pid):
+    """The processor time that a running program has used so far, all its threads together."""
+    with open("/proc/%d/stat" % pid) as stat:
+        # After the command's name, which may hold blanks: user time and system time are the
+        # 12th and 13th figures, in clock ticks.
+        figures = stat.read().rsplit(")", 1)[1].split()
+    return (int(figures[11]) + int(figures[12])) / os.sysconf("SC_CLK_TCK")
 
 
 def play_set_in_console(window, test, wrong=()):
