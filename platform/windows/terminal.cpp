@@ -80,10 +80,10 @@ std::size_t readBytes(char* into, DWORD room) {
       break;
     }
     // A file ends where a read finds nothing more. On a pipe a read of nothing is the writer's
-    // write of nothing, and the pipe ends only as the writer goes: but wine gives the end of a
-    // Linux pipe as a read of nothing too, on a pipe that cannot be peeked at.
-    if (got > 0 || GetFileType(input) != FILE_TYPE_PIPE ||
-        !PeekNamedPipe(input, nullptr, 0, nullptr, nullptr, nullptr)) {
+    // write of nothing, and the pipe ends only as the writer goes; only a pipe can be peeked at,
+    // and only while its writer is there. Wine gives the end of a Linux pipe as a read of
+    // nothing too, on a pipe that cannot be peeked at.
+    if (got > 0 || !PeekNamedPipe(input, nullptr, 0, nullptr, nullptr, nullptr)) {
       break;
     }
   }
