@@ -218,11 +218,13 @@ class ConsoleOfItsOwn(ConsoleCase):
         self.assertTrue(window.wait_for_title("(Inactive %s)" % title), window.titles())
 
         # Typing is ignored and not echoed, Ctrl+C does nothing, and the farewell stays as the
-        # last text, with the cursor right after it. The keys come a moment after the title, so
-        # that they meet the inactive window, not the keys it drops as it begins.
+        # last text, with the cursor right after it; the window waits without the processor.
+        # The keys come a moment after the title, so that they meet the inactive window.
         time.sleep(0.5)
+        used = processor_seconds(window.pid)
         window.type("y" + ENTER + "abc" + CTRL_C + ENTER)
         self.assertEqual(window.drain(2), "")
+        self.assertLess(processor_seconds(window.pid) - used, 0.2)
         self.assertIsNone(window.exit_status(0.5), "runs on until the window is closed")
         self.assertTrue(window.screen().endswith(FAREWELL))
 
