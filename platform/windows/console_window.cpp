@@ -102,22 +102,6 @@ void markTitleInactive() {
   SetConsoleTitleW(title);
 }
 
-// Typing goes nowhere: the keys are taken from the console one event at a time and dropped, so
-// nothing is echoed and nothing piles up. The wait for the next event uses no processor time.
-[[noreturn]] void ignoreTyping() {
-  const HANDLE keyboard =
-      CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                  nullptr, OPEN_EXISTING, 0, nullptr);
-  FlushConsoleInputBuffer(keyboard);
-  for (;;) {
-    INPUT_RECORD events[16];
-    DWORD taken = 0;
-    if (!ReadConsoleInputW(keyboard, events, static_cast<DWORD>(std::size(events)), &taken)) {
-      Sleep(INFINITE); // no keyboard to read: only the close is left to wait for
-    }
-  }
-}
-
 } // namespace
 
 bool hasConsoleOfItsOwn() {
@@ -129,5 +113,9 @@ void stayInactiveUntilClosed() {
   SetConsoleCtrlHandler(endWhenClosed, TRUE);
   SetConsoleCtrlHandler(endAtOnce, FALSE);
   markTitleInactive();
-  ignoreTyping();
+  // Typing goes nowhere: nothing reads the console any more, so no key is echoed or taken. The
+  // close comes to the handler on a thread of its own; the wait uses no processor time.
+  for (;;) {
+    Sleep(INFINITE);
+  }
 }

@@ -63,9 +63,19 @@ std::size_t readTypedLine(char* into, DWORD room) {
 // Bytes from a pipe or a file, every one as it is.
 std::size_t readBytes(char* into, DWORD room) {
   DWORD got = 0;
-  // A message on a message pipe may be longer than the room: the rest comes with the next read.
-  if (!ReadFile(input, into, room, &got, nullptr) && GetLastError() != ERROR_MORE_DATA) {
-    got = 0; // a pipe whose writer has gone, or an input that cannot be read
+  for (;;) {
+    // A message on a message pipe may be longer than the room: the rest comes with the next read.
+    if (!ReadFile(input, into, room, &got, nullptr) && GetLastError() != ERROR_MORE_DATA) {
+      got = 0; // a pipe whose writer has gone, or an input that cannot be read
+      break;
+    }
+    // A file ends where a read finds nothing more. On a pipe a read of nothing is the writer's
+    // write of nothing, and the pipe ends only as the writer goes; only a pipe can be peeked at,
+    // and only while its writer is there. Wine gives the end of a Linux pipe as a read of
+    // nothing too, on a pipe that cannot be peeked at.
+    if (got > 0 || !PeekNamedPipe(input, nullptr, 0, nullptr, nullptr, nullptr)) {
+      break;
+    }
   }
   if (got == 0) {
     sourceEnded = true;

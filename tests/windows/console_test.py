@@ -10,6 +10,7 @@ import unittest
 
 from wine_drill import (
     COMPLAINT,
+    CONSOLE_PARENT,
     DRILL,
     FAREWELL,
     FIRST_SET,
@@ -19,6 +20,7 @@ from wine_drill import (
     TERMINAL_READS,
     ConsoleWindow,
     play_set_in_console,
+    processor_seconds,
     wine,
     windows_path,
     without_line_end_blanks,
@@ -34,8 +36,8 @@ OPENING = without_line_end_blanks(GREETING + PROMPT)
 
 
 class ConsoleCase(unittest.TestCase):
-    def open_window(self, command):
-        window = ConsoleWindow(command)
+    def open_window(self, command, env=None):
+        window = ConsoleWindow(command, env=env)
         self.addCleanup(window.close)
         return window
 
@@ -57,12 +59,7 @@ class DialogueInConsole(ConsoleCase):
         window = self.open_window(wine(DRILL))
         self.assertTrue(window.wait_for(OPENING), window.screen())
         self.assertEqual(window.screen(), OPENING, "the greeting and the prompt come first")
-
-        # Backspace takes back the 5 before Enter sends the line: the drill reads 3.
-        window.type("5" + BACKSPACE + "3" + ENTER)
-        self.assertTrue(window.wait_for("3\n\n" + without_line_end_blanks(COMPLAINT + PROMPT)))
-        window.type("4" + ENTER)
-        self.assertTrue(window.wait_for("4\n\n" + FIRST_SET), window.screen())
+        self.edit_the_first_entries(window)
 
         first, second = window.next_problem()
         window.type("%d" % (first + second + 1) + ENTER)
@@ -83,6 +80,23 @@ class DialogueInConsole(ConsoleCase):
         problem = int(answered.group(1)), int(answered.group(2))
         verdict = "  Right!" if sum(problem) == 12 else "  Sorry, %d plus %d" % problem
         self.assertTrue(window.wait_for(verdict), window.screen()[-400:])
+
+    def test_lines_are_edited_whatever_modes_the_parent_left_the_console_in(self):
+        # Without line input a read would take each key as it comes, and without echo the
+        # entries would not be seen.
+        window = self.open_window(wine(CONSOLE_PARENT, "clear-line-modes", DRILL))
+        self.assertTrue(window.wait_for(OPENING, 20), window.screen())
+        self.edit_the_first_entries(window)
+
+    def edit_the_first_entries(self, window):
+        # Backspace takes back the 5 before Enter sends the line: the drill reads 3.
+        window.type("5" + BACKSPACE + "3" + ENTER)
+        self.assertTrue(
+            window.wait_for("3\n\n" + without_line_end_blanks(COMPLAINT + PROMPT)),
+            window.screen()[-400:],
+        )
+        window.type("4" + ENTER)
+        self.assertTrue(window.wait_for("4\n\n" + FIRST_SET), window.screen()[-400:])
 
     def test_reads_see_a_typed_line_with_a_line_feed_alone_and_ctrl_z_as_its_end(self):
         window = self.open_window(wine(TERMINAL_READS))
@@ -134,29 +148,83 @@ class EndsInConsole(ConsoleCase):
                 self.assertLess(time.monotonic() - pressed, 3)
                 self.assertEqual(window.drain(1), "", shown)
 
+    def test_ctrl_c_ends_it_though_the_program_that_started_it_ignores_ctrl_c(self):
+        # The parent's choice is inherited, and the drill does not keep it. The parent presses
+        # Ctrl+C for the whole console once the flag's file is there.
+        flag = os.path.join(tempfile.mkdtemp(), "press-ctrl-c")
+        self.addCleanup(shutil.rmtree, os.path.dirname(flag))
+        window = self.open_window(
+            wine(CONSOLE_PARENT, "ignore-ctrl-c", "ctrl-c-when", windows_path(flag), DRILL)
+        )
+        self.assertTrue(window.wait_for(OPENING, 20), window.screen())
+        open(flag, "w").close()
+        self.assertEqual(window.exit_status(), 255)
+        self.assertEqual(window.drain(1), "")
+
+
+class TimingInConsole(ConsoleCase):
+    def test_an_answer_a_few_tenths_of_a_second_past_the_limit_is_late(self):
+        # Three problems in a row, so that a clock that counts whole seconds, which takes such
+        # an answer for one in time for most starts within a second, cannot miss them all.
+        window = self.open_window(wine(DRILL))
+        self.start_a_set(window)
+        for n in range(3):
+            problem = window.next_problem()
+            self.assertIsNotNone(problem, window.screen()[-400:])
+            # The drill's clock starts before the problem is seen here, and stops after the
+            # answer's line has reached it: it counts 6.3 seconds at the least.
+            time.sleep(6.3)
+            window.type("%d" % sum(problem) + ENTER)
+            late = (
+                "%d\n\n  Sorry, you didn't answer within 6 seconds.\n\n"
+                "  However, you did get the correct answer.\n\n" % sum(problem)
+            )
+            self.assertTrue(window.wait_for(late), "problem %d: %s" % (n, window.screen()[-400:]))
+
+    def test_the_pause_waits_without_using_the_processor(self):
+        window = self.open_window(wine(DRILL))
+        self.start_a_set(window)
+        first, second = window.next_problem()
+        window.type("%d" % (first + second + 1) + ENTER)
+        self.assertTrue(window.wait_for(" equals %d\n\n" % (first + second)), window.screen())
+        began = time.monotonic()
+        used = processor_seconds(window.pid)
+        self.assertIsNotNone(window.next_problem(), window.screen()[-400:])
+        used = processor_seconds(window.pid) - used
+        self.assertGreater(time.monotonic() - began, 3, "the pause lasts 4 seconds")
+        # A pause that watches the clock takes a whole processor for the 4 seconds.
+        self.assertLess(used, 0.4, "over a tenth of the pause's 4 seconds")
+
 
 class ConsoleOfItsOwn(ConsoleCase):
     def test_title_is_the_path_and_the_window_stays_inactive_after_the_farewell(self):
-        # Deep enough that the title must be cut to 79 characters.
+        # Deep enough that the title must be cut to 79 characters, where the path's 79th and
+        # 80th hold the two halves of one character outside the basic plane: the title keeps
+        # neither. The names are UTF-8 to wine whatever the test's own locale.
         folder = tempfile.mkdtemp(prefix="a-folder-with-a-long-name-for-the-drill-")
         self.addCleanup(shutil.rmtree, folder)
-        deep = os.path.join(folder, "of-the-windows-console-title", "that-is-cut")
+        title = windows_path(folder) + "\\"
+        self.assertLess(len(title), 78)
+        title += "x" * (78 - len(title))
+        deep = os.path.join(folder, title[len(windows_path(folder)) + 1 :] + "\U0001F600-cut")
         os.makedirs(deep)
         drill = shutil.copy(DRILL, os.path.join(deep, "addition-drill.exe"))
-        title = windows_path(drill)[:79]
-        self.assertGreater(len(windows_path(drill)), 79)
+        # All of it before the cut is ASCII, one unit a character.
+        self.assertTrue(windows_path(drill).startswith(title + "\U0001F600"), windows_path(drill))
 
-        window = self.open_window(wine(drill))
+        window = self.open_window(wine(drill), dict(os.environ, LC_ALL="C.UTF-8"))
         self.play_to_the_farewell(window)
         self.assertIn(title, window.titles())
         self.assertTrue(window.wait_for_title("(Inactive %s)" % title), window.titles())
 
         # Typing is ignored and not echoed, Ctrl+C does nothing, and the farewell stays as the
-        # last text, with the cursor right after it. The keys come a moment after the title, so
-        # that they meet the inactive window, not the keys it drops as it begins.
+        # last text, with the cursor right after it; the window waits without the processor.
+        # The keys come a moment after the title, so that they meet the inactive window.
         time.sleep(0.5)
+        used = processor_seconds(window.pid)
         window.type("y" + ENTER + "abc" + CTRL_C + ENTER)
         self.assertEqual(window.drain(2), "")
+        self.assertLess(processor_seconds(window.pid) - used, 0.2)
         self.assertIsNone(window.exit_status(0.5), "runs on until the window is closed")
         self.assertTrue(window.screen().endswith(FAREWELL))
 

@@ -3,12 +3,16 @@ input, whichever way the input's lines end."""
 
 import re
 import subprocess
+import tempfile
 import unittest
 
 from wine_drill import (
     DRILL,
+    DRILL_READS,
     FAREWELL,
+    MESSAGE_PIPE,
     POSIX_DRILL,
+    PROBE_READS,
     TERMINAL_READS,
     answer_every_problem,
     frozen_clock,
@@ -44,19 +48,24 @@ class Pipes(unittest.TestCase):
     def test_writes_the_posix_bytes_for_the_same_input(self):
         cr_lf = windows_lines(self.posix_input)
         # Lines ended with a carriage return and a line feed read as lines ended with a line
-        # feed, even when the two come to different reads.
+        # feed, even when the two come to different reads. The first line holds no number and
+        # nothing answers it: it goes with the next.
         split_after_cr = re.split(rb"(?<=\r)(?=\n)", cr_lf)
         cases = {
             "line feeds": (self.posix_input, None),
             "carriage returns and line feeds": (cr_lf, None),
             "carriage returns and line feeds in separate reads": (
                 None,
-                split_after_cr[:6] + [b"".join(split_after_cr[6:])],
+                [b"".join(split_after_cr[:2])]
+                + split_after_cr[2:8]
+                + [b"".join(split_after_cr[8:])],
             ),
         }
         for name, (given, pieces) in cases.items():
             with self.subTest(name):
-                output, status = run_on_pipes(wine(DRILL), given, frozen_clock(), pieces)
+                output, status = run_on_pipes(
+                    wine(DRILL), given, frozen_clock(), pieces, DRILL_READS
+                )
                 self.assertEqual(status, 0)
                 self.assertEqual(output, self.posix_output)
 
@@ -77,17 +86,39 @@ class Pipes(unittest.TestCase):
         }
         for name, (pieces, seen) in cases.items():
             with self.subTest(name):
-                output, status = run_on_pipes(wine(TERMINAL_READS), None, pieces=pieces)
+                output, status = run_on_pipes(
+                    wine(TERMINAL_READS), None, pieces=pieces, reading=PROBE_READS
+                )
+                self.assertEqual((status, output), (0, b"reads: %s end\n" % seen.encode()))
+
+    def test_a_pipe_ends_when_its_writer_goes_not_at_a_write_of_nothing(self):
+        # Each message of a message pipe comes to a read of its own: "" is a write of nothing.
+        cases = {
+            "a write of nothing between two bytes": (["31", "", "32"], "31 32"),
+            "writes of nothing first and last": (["", "31", ""], "31"),
+        }
+        for name, (messages, seen) in cases.items():
+            with self.subTest(name):
+                output, status = run_on_pipes(wine(MESSAGE_PIPE, TERMINAL_READS, *messages), b"")
                 self.assertEqual((status, output), (0, b"reads: %s end\n" % seen.encode()))
 
     def test_ends_with_status_1_when_the_input_ends_first(self):
         for given in (b"", b"10\r\n", b"10\r\n5", b"\x1a"):
-            with self.subTest(given=given):
-                posix, posix_status = run_on_pipes([POSIX_DRILL], given.replace(b"\r\n", b"\n"),
-                                                   frozen_clock())
+            posix, posix_status = run_on_pipes(
+                [POSIX_DRILL], given.replace(b"\r\n", b"\n"), frozen_clock()
+            )
+            self.assertEqual(posix_status, 1)
+            with self.subTest(given=given, source="a pipe"):
                 output, status = run_on_pipes(wine(DRILL), given, frozen_clock())
                 self.assertEqual((status, output), (1, posix))
-                self.assertEqual(posix_status, 1)
+            # A file's end is a read of nothing.
+            with self.subTest(given=given, source="a file"), tempfile.TemporaryFile() as file:
+                file.write(given)
+                file.seek(0)
+                drill = subprocess.run(
+                    wine(DRILL), stdin=file, capture_output=True, env=frozen_clock(), timeout=60
+                )
+                self.assertEqual((drill.returncode, drill.stdout), (1, posix))
 
     def test_ends_with_status_1_when_nobody_reads_its_output(self):
         drill = subprocess.Popen(wine(DRILL), stdin=subprocess.PIPE, stdout=subprocess.PIPE)

@@ -4,6 +4,8 @@ wine's console host draws on a pseudo-terminal. Shared by the end-to-end tests.
 The build passes what the tests need in the environment:
   ADDITION_DRILL_EXE   the built addition-drill.exe
   TERMINAL_READS_EXE   a program that shows, in hex, the bytes the Windows terminal's reads see
+  MESSAGE_PIPE_EXE     a program that runs another with its input a message pipe it writes
+  CONSOLE_PARENT_EXE   a program that runs another in its console, as a parent that starts it
   POSIX_DRILL          the same sources built for this Linux host, whose bytes are the reference
   WINE_RUN             the runner that starts wine in a prefix
   WINE_PREFIX          the build's prefix
@@ -21,6 +23,8 @@ import time
 
 DRILL = os.environ["ADDITION_DRILL_EXE"]
 TERMINAL_READS = os.environ["TERMINAL_READS_EXE"]
+MESSAGE_PIPE = os.environ["MESSAGE_PIPE_EXE"]
+CONSOLE_PARENT = os.environ["CONSOLE_PARENT_EXE"]
 POSIX_DRILL = os.environ["POSIX_DRILL"]
 WINE_RUN = [os.environ["WINE_RUN"], os.environ["WINE_PREFIX"]]
 FAKETIME_LIBRARY = os.environ["FAKETIME_LIBRARY"]
@@ -117,9 +121,17 @@ def answer_every_problem(command, env, wrong=(), before="", after="n\n", limit=6
     return bytes(sent), output + rest, status
 
 
-def run_on_pipes(command, given, env=None, pieces=None, limit=60):
-    """Runs the drill with all of the input given on a pipe, or in pieces with a pause between
-    them, so that each piece comes to a read of its own. Gives the output and the status."""
+# How each program's output ends when it waits for its next read: the drill's after a prompt or a
+# problem, the terminal's probe after each byte it shows.
+DRILL_READS = re.compile(rb"(\? |=  )\Z")
+PROBE_READS = re.compile(rb" \Z")
+
+
+def run_on_pipes(command, given, env=None, pieces=None, reading=None, limit=60):
+    """Runs the drill with all of the input given on a pipe, or in pieces, each sent once the
+    program has answered the last: once it has written something new since, and its output ends
+    as reading matches, so that it waits for a read that the piece alone meets. Gives the output
+    and the status."""
     drill = subprocess.Popen(
         command, stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=env, bufsize=0
     )
@@ -127,13 +139,23 @@ def run_on_pipes(command, given, env=None, pieces=None, limit=60):
         pieces = [given]
     # The output is read as it comes, so that the drill never waits for room in the pipe.
     output = bytearray()
+    deadline = time.monotonic() + limit
+    ended = False
     for piece in pieces:
-        drill.stdin.write(piece)
-        end = time.monotonic() + 0.2
-        while time.monotonic() < end:
+        answered = len(output)
+        while reading and not ended and not (len(output) > answered and reading.search(output)):
+            if time.monotonic() >= deadline:
+                drill.kill()
+                drill.wait()
+                raise AssertionError("no answer before %r; the output: %r" % (piece, output))
             ready, _, _ = select.select([drill.stdout], [], [], 0.05)
             if ready:
-                output += os.read(drill.stdout.fileno(), 65536)
+                got = os.read(drill.stdout.fileno(), 65536)
+                output += got
+                ended = not got
+        if ended:
+            break
+        drill.stdin.write(piece)
     rest, status = finish(drill, limit)
     return bytes(output) + rest, status
 
@@ -190,7 +212,7 @@ class ConsoleWindow:
     """A console window under wine: the console host serves a pseudo-terminal, and this side of
     it types the keys and reads what is drawn."""
 
-    def __init__(self, command, cwd=None):
+    def __init__(self, command, cwd=None, env=None):
         self.drawn = b""
         self.seen = 0
         self.status = None
@@ -202,7 +224,7 @@ class ConsoleWindow:
             termios.tcsetattr(0, termios.TCSANOW, settings)
             if cwd:
                 os.chdir(cwd)
-            os.execvp(command[0], command)
+            os.execvpe(command[0], command, env or os.environ)
         # Keys typed before the console host has taken the terminal out of line mode arrive
         # garbled: wait for that first.
         deadline = time.monotonic() + 20
@@ -308,6 +330,15 @@ class ConsoleWindow:
         if self.status is None and self.exit_status(5) is None:
             os.kill(self.pid, signal.SIGKILL)
             os.waitpid(self.pid, 0)
+
+
+def processor_seconds(pid):
+    """The processor time that a running program has used so far, all its threads together."""
+    with open("/proc/%d/stat" % pid) as stat:
+        # After the command's name, which may hold blanks: user time and system time are the
+        # 12th and 13th figures, in clock ticks.
+        figures = stat.read().rsplit(")", 1)[1].split()
+    return (int(figures[11]) + int(figures[12])) / os.sysconf("SC_CLK_TCK")
 
 
 def play_set_in_console(window, test, wrong=()):
