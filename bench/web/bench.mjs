@@ -18,9 +18,9 @@ const MODULES = process.env.ADDITION_DRILL_BENCH_MODULES;
 
 const OPENINGS = 15;
 const SET_SIZE = 50;
-const PAUSES = 3;      // the highest counts
-const LONG_GAME = 20;  // sets
-const SLOW_DEVICE = 4; // times slower processor
+const PAUSES = 3;       // the highest counts
+const LONG_GAME = 20;   // sets
+const SLOW_DEVICE = 4;  // times slower processor
 
 // The ends of the drill's texts that the measurements wait for.
 const PROMPT_END = '(4-99)?';
@@ -50,15 +50,15 @@ function progress(what, done, total) {
     process.stderr.write(`  measuring ${what}, ${total} in all ...`);
   }
   if (done === total) {
-    process.stderr.write(onTerminal ? `\r  measured ${what}: ${done} of ${total}, done\n`
-                                    : ' done\n');
+    process.stderr.write(
+        onTerminal ? `\r  measured ${what}: ${done} of ${total}, done\n` : ' done\n');
   }
 }
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 function median(values) {
-  const sorted = [...values ].sort((a, b) => a - b);
+  const sorted = [...values].sort((a, b) => a - b);
   const middle = sorted.length >> 1;
   return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
 }
@@ -66,12 +66,12 @@ function median(values) {
 // ---- The browser and the page
 
 function launchBrowser(puppeteer) {
-  const args = [ '--no-first-run', '--no-default-browser-check' ];
+  const args = ['--no-first-run', '--no-default-browser-check'];
   // Chromium's sandbox refuses to run as root; any other user keeps it.
   if (process.getuid?.() === 0) {
     args.push('--no-sandbox');
   }
-  return puppeteer.launch({executablePath : CHROMIUM, headless : true, args});
+  return puppeteer.launch({executablePath: CHROMIUM, headless: true, args});
 }
 
 // A fresh page in a browser context of its own, so in a renderer process of its own, with its
@@ -79,7 +79,7 @@ function launchBrowser(puppeteer) {
 async function newPage(browser) {
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
-  await page.setViewport({width : 1024, height : 768});
+  await page.setViewport({width: 1024, height: 768});
   page.cdp = await page.createCDPSession();
   page.closeAll = () => context.close();
   return page;
@@ -92,7 +92,7 @@ async function waitForText(page, pattern, timeout = 10000) {
       (source, flags, timeout) => new Promise((resolve) => {
         const view = document.getElementById('console');
         if (!view) {
-          resolve({missing : true, text : document.body.innerText});
+          resolve({missing: true, text: document.body.innerText});
           return;
         }
         const expected = new RegExp(source, flags);
@@ -110,10 +110,10 @@ async function waitForText(page, pattern, timeout = 10000) {
         };
         if (!check()) {
           observer = new MutationObserver(check);
-          observer.observe(view, {childList : true, subtree : true, characterData : true});
+          observer.observe(view, {childList: true, subtree: true, characterData: true});
           timer = setTimeout(() => {
             observer.disconnect();
-            resolve({timedOut : true, text : view.textContent.trimEnd()});
+            resolve({timedOut: true, text: view.textContent.trimEnd()});
           }, timeout);
         }
       }),
@@ -134,7 +134,7 @@ const ending = (text) => new RegExp(`${escaped(text)}$`);
 // The problem waiting for its answer at the foot of the console.
 async function waitForProblem(page) {
   const [, first, second] = (await waitForText(page, PROBLEM)).match(PROBLEM);
-  return {first : Number(first), second : Number(second), sum : Number(first) + Number(second)};
+  return {first: Number(first), second: Number(second), sum: Number(first) + Number(second)};
 }
 
 // A line typed key by key, ended with Enter.
@@ -158,7 +158,7 @@ const timeOfWork = (page) => page.evaluate(() => {
   for (let i = 0; i < 2e7; ++i) {
     x = (x * 31 + i) % 1000003;
   }
-  return {ms : performance.now() - start, x};
+  return {ms: performance.now() - start, x};
 });
 
 // ---- The figures
@@ -166,9 +166,9 @@ const timeOfWork = (page) => page.evaluate(() => {
 // The bytes of a file, or of all the files in a folder and the folders within it.
 function bytesIn(path) {
   const entry = statSync(path);
-  return entry.isDirectory()
-             ? readdirSync(path).reduce((sum, name) => sum + bytesIn(join(path, name)), 0)
-             : entry.size;
+  return entry.isDirectory() ?
+      readdirSync(path).reduce((sum, name) => sum + bytesIn(join(path, name)), 0) :
+      entry.size;
 }
 
 // From the start of the navigation to the one file until the frame that shows the biggest-sum
@@ -198,11 +198,12 @@ async function openings(browser, rate) {
         });
       }, PROMPT_END);
       await page.goto(pathToFileURL(ONE_FILE).href);
-      times.push(await page.evaluate((timeout) => Promise.race([
-        window.promptFrame,
-        new Promise((resolve) => setTimeout(() => resolve(null), timeout)),
-      ]),
-                                     10000));
+      times.push(await page.evaluate(
+          (timeout) => Promise.race([
+            window.promptFrame,
+            new Promise((resolve) => setTimeout(() => resolve(null), timeout)),
+          ]),
+          10000));
       if (times.at(-1) === null) {
         throw new Error(
             `no frame showed the prompt: ${await page.$eval('body', (b) => b.innerText)}`);
@@ -215,7 +216,7 @@ async function openings(browser, rate) {
     }
   }
   progress(`openings, ${rate}x`, OPENINGS, OPENINGS);
-  return {median : median(times), slowest : Math.max(...times), work : throttled};
+  return {median: median(times), slowest: Math.max(...times), work: throttled};
 }
 
 // From the Enter of an answer, the key event's own time, until the frame that shows its verdict
@@ -229,7 +230,7 @@ async function verdicts(browser, rate) {
   try {
     await throttle(page, rate);
     await page.goto(pathToFileURL(ONE_FILE).href);
-    const {ms : work} = await timeOfWork(page);
+    const {ms: work} = await timeOfWork(page);
     await startSet(page, 99);
     await page.evaluate((right) => {
       window.verdictFrames = [];
@@ -272,7 +273,7 @@ async function verdicts(browser, rate) {
             afterDrawing.port2.postMessage(null);
           });
         }
-      }).observe(view, {childList : true, subtree : true, characterData : true});
+      }).observe(view, {childList: true, subtree: true, characterData: true});
     }, RIGHT);
     for (let n = 0; n < SET_SIZE; ++n) {
       progress(what, n, SET_SIZE);
@@ -289,7 +290,7 @@ async function verdicts(browser, rate) {
       throw new Error(`${frames.length} verdicts of ${SET_SIZE} answers were seen drawn`);
     }
     progress(what, SET_SIZE, SET_SIZE);
-    return {median : median(frames), slowest : Math.max(...frames), work};
+    return {median: median(frames), slowest: Math.max(...frames), work};
   } finally {
     await page.closeAll();
   }
@@ -303,14 +304,14 @@ function renderers(browserPid) {
       try {
         const stat = readFileSync(`/proc/${entry}/stat`, 'latin1');
         const parent = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-        children.set(parent, [...(children.get(parent) ?? []), Number(entry) ]);
+        children.set(parent, [...(children.get(parent) ?? []), Number(entry)]);
       } catch {
         // the process ended meanwhile
       }
     }
   }
   const found = [];
-  const pending = [ browserPid ];
+  const pending = [browserPid];
   while (pending.length) {
     const pid = pending.pop();
     try {
@@ -353,7 +354,7 @@ async function pageRenderer(browser, page) {
     const {ms} = await timeOfWork(page);
     const after = mainThreadTimes(pids);
     gains = pids.filter((pid) => before.has(pid) && after.has(pid))
-                .map((pid) => ({pid, gain : after.get(pid) - before.get(pid)}))
+                .map((pid) => ({pid, gain: after.get(pid) - before.get(pid)}))
                 .sort((a, b) => b.gain - a.gain);
     if (gains.length && gains[0].gain >= ms / 2 && (gains[1]?.gain ?? 0) <= ms / 10) {
       return gains[0].pid;
@@ -385,15 +386,15 @@ async function pauses(browser) {
       await typeLine(page, String(sum + 1));
       await waitForText(page, new RegExp(`${first} plus ${second} equals ${sum}$`));
       const before = {
-        at : performance.now(),
-        cpu : mainThreadMs(renderer),
-        tasks : await taskSeconds(page)
+        at: performance.now(),
+        cpu: mainThreadMs(renderer),
+        tasks: await taskSeconds(page)
       };
       await waitForProblem(page);
       const after = {
-        at : performance.now(),
-        cpu : mainThreadMs(renderer),
-        tasks : await taskSeconds(page)
+        at: performance.now(),
+        cpu: mainThreadMs(renderer),
+        tasks: await taskSeconds(page)
       };
       const wall = after.at - before.at;
       if (wall < 3500) {
@@ -419,7 +420,7 @@ async function memory(page) {
     await page.cdp.send('HeapProfiler.collectGarbage');
     const {metrics} = await page.cdp.send('Performance.getMetrics');
     const value = (name) => metrics.find((m) => m.name === name).value;
-    const now = {heap : value('JSHeapUsedSize'), nodes : value('Nodes')};
+    const now = {heap: value('JSHeapUsedSize'), nodes: value('Nodes')};
     if (last?.nodes === now.nodes) {
       return now;
     }
@@ -477,8 +478,8 @@ const puppeteer = require('puppeteer-core');
 
 process.stderr.write(`the drill's page in ${CHROMIUM}, headless:\n`);
 const size = {
-  oneFile : bytesIn(ONE_FILE),
-  site : bytesIn(SITE)
+  oneFile: bytesIn(ONE_FILE),
+  site: bytesIn(SITE)
 };
 const browser = await launchBrowser(puppeteer);
 let figures;
@@ -530,8 +531,9 @@ console.log(
     `(chromium ${version}, headless. Throttled, the same work took ${slowDown.toFixed(1)} times`);
 console.log(` as long. The slowest: opening ${ms(open.slowest)}, throttled ${
     ms(slowOpen.slowest)}; a verdict's`);
-console.log(` frame ${ms(verdict.slowest)}, throttled ${ms(slowVerdict.slowest)}. The pause: ` +
-            `the highest of ${PAUSES}; its tasks,`);
+console.log(
+    ` frame ${ms(verdict.slowest)}, throttled ${ms(slowVerdict.slowest)}. The pause: ` +
+    `the highest of ${PAUSES}; its tasks,`);
 console.log(` as DevTools counts them, ${(pause.tasks * 100).toFixed(2)} %. After set 1: heap ${
     (game.first.heap / MB).toFixed(2)} MB, ${game.first.nodes} DOM nodes.)`);
 process.exit(met ? 0 : 1);
