@@ -15,6 +15,11 @@ const CACHE = PREFIX + BUILD;
 // How long a visit waits to hear of a newer build before it plays the newest it has.
 const UPDATE_WAIT_MS = 3000;
 
+// The build each open page came from, by the page's client. It lives as long as the worker runs;
+// a page's files are all asked for as it opens. A page the worker does not know of (as after the
+// worker was stopped) keeps the build of its first request.
+const pageBuilds = new Map();
+
 self.addEventListener('install', (event) => {
   event.waitUntil((async () => {
     // Made anew, so that the order of the caches is the order in which their builds came.
@@ -30,7 +35,8 @@ self.addEventListener('install', (event) => {
   })());
 });
 
-// Once no page of an older build is open, the older builds go.
+// Once no page of an older build is open, the older builds go. The pages open now are those that
+// registered this worker, loaded from the server with this build.
 self.addEventListener('activate', (event) => {
   event.waitUntil((async () => {
     for (const name of await caches.keys()) {
@@ -39,6 +45,9 @@ self.addEventListener('activate', (event) => {
       }
     }
     await self.clients.claim();
+    for (const client of await self.clients.matchAll()) {
+      pageBuilds.set(client.id, CACHE);
+    }
   })());
 });
 
@@ -95,10 +104,6 @@ async function lookForNewBuild() {
 const waitAtMost = (ms, promise) =>
     Promise.race([promise, new Promise((resolve) => setTimeout(resolve, ms))]);
 
-// The build each open page came from, by the page's client. It lives as long as the worker runs;
-// a page's files are all asked for as it opens.
-const pageBuilds = new Map();
-
 async function respond(event, file) {
   let build;
   if (event.request.mode === 'navigate') {
@@ -107,6 +112,7 @@ async function respond(event, file) {
     pageBuilds.set(event.resultingClientId, build);
   } else {
     build = pageBuilds.get(event.clientId) ?? (await newestBuild());
+    pageBuilds.set(event.clientId, build);
   }
   return (await caches.match(file, {cacheName: build})) ?? fetch(event.request);
 }

@@ -125,6 +125,29 @@ describe(`the site, installed (${BROWSER})`, () => {
     await waitForLog(page, (lines) => lines.at(-2) === 'Right!');
   });
 
+  withSite(
+      'keeps an open page at its build while a rebuilt site reaches a page opened beside it', {},
+      async ({folder, page}) => {
+        await controlled(page);
+        // A second visit, so that the page came through the worker.
+        await page.reload();
+        await waitForLog(page, (lines) => lines.at(-1) === dialogue.PROMPT.trim());
+        const files = workerFiles(folder);
+        const before = await asServed(page, files);
+        rebuild(folder, 'index.wasm', 'problems in each set', 'problems in each Set');
+        const beside = await page.browserContext().newPage();
+        try {
+          await beside.goto(page.url());
+          await waitForScreen(beside, (text) => text.includes('problems in each Set'));
+        } finally {
+          await beside.close();
+        }
+        const served = await asServed(page, files);
+        for (const name of files) {
+          assert.ok(served[name] === before[name], `${name} of the open page's build`);
+        }
+      });
+
   // One byte of each kind of file: the page, its script, and its WebAssembly, whose greeting shows.
   const CHANGES = [
     {file: 'index.html', from: 'it needs JavaScript.', to: 'it needs JavaScript!'},
