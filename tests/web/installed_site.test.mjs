@@ -113,9 +113,7 @@ describe(`the site, installed (${BROWSER})`, () => {
     await controlled(page);
     // The browser offline, and the server gone, which the service worker's own requests
     // still reach while the browser is offline.
-    if (BROWSER === 'chromium') {
-      await page.setOfflineMode(true);
-    }
+    await page.setOfflineMode(true);
     await closeServer();
     await page.reload();
     await waitForLog(page, (lines) => lines.at(-1) === dialogue.PROMPT.trim());
