@@ -40,11 +40,11 @@ function withSite(name, {inBrowsersOwn, ...options}, test) {
   it(name, options, async () => {
     const folder = mkdtempSync(join(tmpdir(), 'addition-drill-site-'));
     cpSync(SITE, folder, {recursive: true});
-    let site = await serveSite(folder);
+    const site = await serveSite(folder);
     let page;
     try {
       page = await openDrill(browser, site.url, {}, {inBrowsersOwn});
-      await test({folder, page, site, closeServer: () => site.close()});
+      await test({folder, page, closeServer: () => site.close()});
       assert.deepEqual(page.errors, [], 'the page reported errors');
       assert.deepEqual(await policyViolations(page), [], 'the page broke its policy');
     } finally {
