@@ -2,17 +2,21 @@
 // the one file opened from disk or from the site served on 127.0.0.1 (ADDITION_DRILL_FORM).
 
 import assert from 'node:assert/strict';
+import {readdirSync} from 'node:fs';
 import {after, before, describe, it} from 'node:test';
 import {pathToFileURL} from 'node:url';
 
 import {
   AXE_SCRIPT,
+  BROWSER,
+  chromiumOnly,
   dialogue,
   exitStatus,
   launchBrowser,
   logLines,
   ONE_FILE,
   openDrill,
+  policyViolations,
   pressWithControl,
   screen,
   screenLines,
@@ -52,21 +56,25 @@ after(async () => {
 });
 
 // The page's own files: all it may ask for. The one file's WebAssembly comes from inside it, as
-// a data: address.
+// a data: address; the site's page has the files of its folder.
 const ownFiles = () =>
-    FORM === 'site' ? ['', 'index.js', 'index.wasm'].map((file) => url + file) : [url];
+    FORM === 'site' ? ['', ...readdirSync(SITE)].map((file) => url + file) : [url];
 
 // Each test plays on a page of its own, closed however the test ends. Whatever the test did, the
-// page reported no error and asked for nothing but its own files, from its opening to the end.
+// page reported no error, broke nothing of its content security policy, and asked for nothing but
+// its own files, from its opening to the end. Options are the screen's, and skip, the reason why
+// the engine cannot run the test.
 function play(name, options, game) {
   if (typeof options === 'function') {
     [options, game] = [{}, options];
   }
-  it(name, async (t) => {
-    const page = await openDrill(browser, url, options);
+  const {skip, ...screen} = options;
+  it(name, {skip}, async (t) => {
+    const page = await openDrill(browser, url, screen);
     try {
       await game(page, t);
       assert.deepEqual(page.errors, [], 'the page reported errors');
+      assert.deepEqual(await policyViolations(page), [], 'the page broke its policy');
       const asked = page.requests.filter((address) => !address.startsWith('data:'));
       assert.deepEqual(
           asked.filter((address) => !ownFiles().includes(address)), [],
@@ -76,6 +84,30 @@ function play(name, options, game) {
     }
   });
 }
+
+// The policy of each form, its hashes shown as 'sha256'.
+const POLICIES = {
+  'one-file': {
+    'default-src': ['\'none\''],
+    'script-src': ['\'sha256\'', '\'wasm-unsafe-eval\''],
+    'style-src': ['\'sha256\''],
+    'img-src': ['data:'],
+    'connect-src': ['data:'],
+    'base-uri': ['\'none\''],
+    'form-action': ['\'none\''],
+  },
+  'site': {
+    'default-src': ['\'none\''],
+    'script-src': ['\'self\'', '\'wasm-unsafe-eval\''],
+    'style-src': ['\'self\''],
+    'img-src': ['\'self\'', 'data:'],
+    'connect-src': ['\'self\''],
+    'manifest-src': ['\'self\''],
+    'worker-src': ['\'self\''],
+    'base-uri': ['\'none\''],
+    'form-action': ['\'none\''],
+  },
+};
 
 const lines = (text) => text.split('\n').map((line) => line.trimEnd());
 
@@ -445,13 +477,22 @@ describe(`the drill's page (${FORM})`, () => {
         await page.evaluate(() => document.activeElement.blur());
         await page.tap('#console');
         assert.equal(await page.evaluate(() => document.activeElement.id), 'keyboard');
-        // An on-screen keyboard sends text, not keys.
-        await page.keyboard.sendCharacter('15');
+        // An on-screen keyboard sends text, not keys, and more than a character at once. Driven
+        // by WebDriver BiDi, Firefox inserts text with no beforeinput; the text is sent as the
+        // keyboard's beforeinput itself there.
+        const sendText = (text) => BROWSER === 'firefox' ?
+            page.$eval(
+                '#keyboard',
+                (field, data) => field.dispatchEvent(new InputEvent(
+                    'beforeinput', {inputType: 'insertText', data, cancelable: true})),
+                text) :
+            page.keyboard.sendCharacter(text);
+        await sendText('15');
         await page.$eval(
             '#keyboard',
             (field) => field.dispatchEvent(new InputEvent(
                 'beforeinput', {inputType: 'deleteContentBackward', cancelable: true})));
-        await page.keyboard.sendCharacter('2');
+        await sendText('2');
         await waitForScreen(page, /\(4-99\)\? 12$/);
         await page.$eval(
             '#keyboard',
@@ -468,7 +509,11 @@ describe(`the drill's page (${FORM})`, () => {
       play(
           `fits ${screenSize.name} at ${shown.width} x ${shown.height}` +
               ', with the problem, the answer and the verdict in sight',
-          shown, async (page, t) => {
+          {
+            ...shown,
+            skip: shown.hasTouch && chromiumOnly('touch emulation needs the DevTools protocol')
+          },
+          async (page, t) => {
             // Two refusals and the set's start: the text fills the view before the problem comes.
             await type(page, '3\n');
             await waitForLog(
@@ -562,8 +607,14 @@ describe(`the drill's page (${FORM})`, () => {
       });
 
   play(
-      'plays by the keypad\'s taps alone, a tap during the pause waiting for the next read',
-      {width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 3},
+      'plays by the keypad\'s taps alone, a tap during the pause waiting for the next read', {
+        width: 390,
+        height: 844,
+        isMobile: true,
+        hasTouch: true,
+        deviceScaleFactor: 3,
+        skip: chromiumOnly('touch emulation needs the DevTools protocol'),
+      },
       async (page) => {
         const field = await page.$eval('#keyboard', (field) => field.inputMode);
         assert.equal(field, 'none', 'no system keyboard while the keypad shows');
@@ -612,6 +663,7 @@ describe(`the drill's page (${FORM})`, () => {
 
   play(
       'gives assistive tools each written line once, the typed line, and one copy of the text',
+      {skip: chromiumOnly('the accessibility tree needs the DevTools protocol')},
       async (page, t) => {
         await page.evaluate(() => {
           window.logged = [];
@@ -681,31 +733,36 @@ describe(`the drill's page (${FORM})`, () => {
     assert.equal(prompts(lines), 134, 'the oldest lines gone, the greeting with them');
   });
 
-  play('lets Tab and Shift+Tab move the focus, and shows where it is', async (page) => {
-    const focus = () =>
-        page.evaluate(() => ({
-                        id: document.activeElement.id,
-                        ring: getComputedStyle(document.getElementById('console')).outlineColor,
-                      }));
-    const atConsole = await focus();
-    assert.equal(atConsole.id, 'keyboard');
-    await page.keyboard.press('Tab');
-    const away = await focus();
-    assert.notEqual(away.id, 'keyboard', 'Tab moves the focus on');
-    assert.notEqual(away.ring, atConsole.ring, 'the ring shows only with the focus');
-    assert.match(atConsole.ring, /^rgb\(/, 'a ring to see');
-    await page.keyboard.down('Shift');
-    await page.keyboard.press('Tab');
-    await page.keyboard.up('Shift');
-    assert.deepEqual(await focus(), atConsole, 'Shift+Tab brings it back');
-    await page.keyboard.press('Tab');
-    await page.mouse.click(5, 300);
-    assert.deepEqual(await focus(), atConsole, 'a click brings it back');
-  });
+  play(
+      'lets Tab and Shift+Tab move the focus, and shows where it is', {
+        skip: chromiumOnly(
+            'Tab leaves the page for the browser\'s toolbar, whence keys sent by WebDriver BiDi do not come back')
+      },
+      async (page) => {
+        const focus = () =>
+            page.evaluate(() => ({
+                            id: document.activeElement.id,
+                            ring: getComputedStyle(document.getElementById('console')).outlineColor,
+                          }));
+        const atConsole = await focus();
+        assert.equal(atConsole.id, 'keyboard');
+        await page.keyboard.press('Tab');
+        const away = await focus();
+        assert.notEqual(away.id, 'keyboard', 'Tab moves the focus on');
+        assert.notEqual(away.ring, atConsole.ring, 'the ring shows only with the focus');
+        assert.match(atConsole.ring, /^rgb\(/, 'a ring to see');
+        await page.keyboard.down('Shift');
+        await page.keyboard.press('Tab');
+        await page.keyboard.up('Shift');
+        assert.deepEqual(await focus(), atConsole, 'Shift+Tab brings it back');
+        await page.keyboard.press('Tab');
+        await page.mouse.click(5, 300);
+        assert.deepEqual(await focus(), atConsole, 'a click brings it back');
+      });
 
   play(
       'stops the caret blinking for reduced motion, and keeps it in forced colours',
-      async (page) => {
+      {skip: chromiumOnly('forced colours need the DevTools protocol')}, async (page) => {
         const caret = () => page.$eval('#console .caret', (mark) => {
           const style = getComputedStyle(mark);
           return {animation: style.animationName, background: style.backgroundColor};
@@ -792,16 +849,75 @@ describe(`the drill's page (${FORM})`, () => {
     await waitForLog(page, (lines) => lines.at(-2) === 'Right!');
   });
 
-  play('loads nothing beyond its own files and stores nothing', async (page) => {
+  play(
+      'runs under its content security policy, which refuses a script or a style not its own',
+      async (page) => {
+        const policy =
+            await page.$eval('meta[http-equiv="Content-Security-Policy"]', (meta) => meta.content);
+        const directives = Object.fromEntries(policy.split('; ').map((directive) => {
+          const [name, ...sources] = directive.split(' ');
+          return [name, sources.map((source) => source.replace(/^'sha256-.+'$/, '\'sha256\''))];
+        }));
+        assert.deepEqual(directives, POLICIES[FORM]);
+        const took = await page.evaluate(() => {
+          for (const [element, text] of [
+                   ['script', 'window.injected = true;'],
+                   ['style', '#console { color: rgb(255, 0, 0); }']]) {
+            const added = document.createElement(element);
+            added.textContent = text;
+            document.head.append(added);
+          }
+          return {
+            script: window.injected === true,
+            style: getComputedStyle(document.getElementById('console')).color === 'rgb(255, 0, 0)',
+          };
+        });
+        assert.deepEqual(took, {script: false, style: false});
+        await page.waitForFunction(() => window.policyViolations.length === 2, {timeout: 2000});
+        assert.deepEqual(
+            (await policyViolations(page))
+                .map((violation) => violation.split(' ')[0].replace(/-elem$/, ''))
+                .sort(),
+            ['script-src', 'style-src']);
+        // Those were the test's (Firefox reports them as errors too); the page plays on within
+        // its policy.
+        await page.evaluate(() => window.policyViolations.splice(0));
+        page.errors = page.errors.filter((error) => !error.startsWith('Content-Security-Policy:'));
+        await startSet(page, 10);
+        const {sum} = await waitForProblem(page);
+        await type(page, `${sum}\n`);
+        await waitForLog(page, (lines) => lines.at(-2) === 'Right!');
+      });
+
+  play('loads nothing beyond its own files and stores nothing of the learner', async (page) => {
     await startSet(page, 10);
     const loaded = page.requests.filter((address) => !address.startsWith('data:'));
-    assert.deepEqual([...new Set(loaded)].sort(), ownFiles().sort());
+    // Firefox reports no request for a file: address.
+    const played = FORM === 'site' ? ['', 'index.js', 'index.wasm', 'console_window.css'] :
+        BROWSER === 'firefox'      ? [] :
+                                     [''];
+    assert.deepEqual(
+        played.map((file) => url + file).filter((address) => !loaded.includes(address)), [],
+        'what the page needs to play');
+    // What a page may keep is the service worker's: the site's own files, nothing else.
     const stored = await page.evaluate(async () => ({
                                          cookies: document.cookie,
                                          local: localStorage.length,
                                          session: sessionStorage.length,
                                          databases: (await indexedDB.databases()).length,
+                                         cached: await (async () => {
+                                           const kept = [];
+                                           for (const name of await caches?.keys() ?? []) {
+                                             const cache = await caches.open(name);
+                                             for (const request of await cache.keys()) {
+                                               kept.push(request.url);
+                                             }
+                                           }
+                                           return kept;
+                                         })(),
                                        }));
-    assert.deepEqual(stored, {cookies: '', local: 0, session: 0, databases: 0});
+    assert.deepEqual(
+        {...stored, cached: stored.cached.filter((address) => !ownFiles().includes(address))},
+        {cookies: '', local: 0, session: 0, databases: 0, cached: []});
   });
 });

@@ -47,7 +47,18 @@ export const dialogue = (() => {
 export const ONE_FILE = process.env.ADDITION_DRILL_PAGE;
 export const SITE = process.env.ADDITION_DRILL_SITE;
 
+// The engine the tests play the page in: chromium, through the DevTools protocol, or firefox-esr,
+// through WebDriver BiDi.
+export const BROWSER = process.env.ADDITION_DRILL_BROWSER ?? 'chromium';
+
 export function launchBrowser() {
+  if (BROWSER === 'firefox') {
+    return puppeteer.launch({
+      browser: 'firefox',
+      executablePath: process.env.ADDITION_DRILL_FIREFOX ?? '/usr/bin/firefox-esr',
+      headless: true,
+    });
+  }
   const args = ['--no-first-run', '--no-default-browser-check'];
   // Chromium's sandbox refuses to run as root; any other user keeps it.
   if (process.getuid?.() === 0) {
@@ -60,10 +71,17 @@ export function launchBrowser() {
   });
 }
 
+// Why a test runs in chromium only, as node:test's reason to skip it in another engine.
+export const chromiumOnly = (reason) =>
+    BROWSER === 'chromium' ? undefined : `chromium only: ${reason}`;
+
 const CONTENT_TYPES = {
+  '.css': 'text/css',
   '.html': 'text/html',
   '.js': 'text/javascript',
-  '.wasm': 'application/wasm'
+  '.png': 'image/png',
+  '.wasm': 'application/wasm',
+  '.webmanifest': 'application/manifest+json',
 };
 
 // The site folder served on 127.0.0.1, as any static web server would serve it.
@@ -82,16 +100,24 @@ export async function serveSite(folder) {
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   return {
     url: `http://127.0.0.1:${server.address().port}/`,
-    close: () => new Promise((resolve) => server.close(resolve)),
+    // Gone at once, as when the network is: the browser's open connections with it.
+    close: () => new Promise((resolve) => {
+      server.close(resolve);
+      server.closeAllConnections();
+    }),
   };
 }
 
 // A fresh page with the drill open at its biggest-sum prompt. requests collects every address
 // the page asks for, from its opening to the end of the test. A screen is its size in CSS pixels,
-// with the device's scale, and for a phone or a tablet isMobile and hasTouch.
-export async function openDrill(browser, url, screen = {}) {
-  const context = await browser.createBrowserContext();
+// with the device's scale, and for a phone or a tablet isMobile and hasTouch. The page has a
+// browser context of its own, like a private window, unless inBrowsersOwn: then it opens where
+// the learner's own pages do, which a site must for the browser to install it.
+export async function openDrill(browser, url, screen = {}, {inBrowsersOwn = false} = {}) {
+  const context =
+      inBrowsersOwn ? browser.defaultBrowserContext() : await browser.createBrowserContext();
   const page = await context.newPage();
+  await watchPolicy(page);
   page.requests = [];
   page.on('request', (request) => page.requests.push(request.url()));
   page.errors = [];
@@ -99,9 +125,19 @@ export async function openDrill(browser, url, screen = {}) {
   await page.setViewport({width: 1024, height: 768, ...screen});
   await page.goto(url);
   await waitForLog(page, (lines) => lines.at(-1) === dialogue.PROMPT.trim());
-  page.closeAll = () => context.close();
+  page.closeAll = () => inBrowsersOwn ? page.close() : context.close();
   return page;
 }
+
+// Every breach of the page's content security policy, from before its first script runs, is kept
+// in the page's policyViolations.
+export const watchPolicy = (page) => page.evaluateOnNewDocument(() => {
+  window.policyViolations = [];
+  document.addEventListener(
+      'securitypolicyviolation',
+      (event) => window.policyViolations.push(`${event.violatedDirective} ${event.blockedURI}`));
+});
+export const policyViolations = (page) => page.evaluate(() => window.policyViolations);
 
 // The lines of the log that assistive tools read, as the page holds them.
 export const logLines = (page) =>
