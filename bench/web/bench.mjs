@@ -420,7 +420,21 @@ async function memory(page) {
     await page.cdp.send('HeapProfiler.collectGarbage');
     const {metrics} = await page.cdp.send('Performance.getMetrics');
     const value = (name) => metrics.find((m) => m.name === name).value;
-    const now = {heap: value('JSHeapUsedSize'), nodes: value('Nodes')};
+    const log = await page.evaluate(() => {
+      const walker = document.createTreeWalker(document.getElementById('log'));
+      let nodes = 1;
+      while (walker.nextNode()) {
+        ++nodes;
+      }
+      return {lines: document.getElementById('log').childElementCount, nodes};
+    });
+    // The log that assistive tools read fills up to its 400 lines over the first sets, as it
+    // should: it is counted apart, and the page's other nodes must not grow at all.
+    const now = {
+      heap: value('JSHeapUsedSize'),
+      nodes: value('Nodes') - log.nodes,
+      logLines: log.lines,
+    };
     if (last?.nodes === now.nodes) {
       return now;
     }
@@ -522,6 +536,8 @@ const met = [
       grown <= 1 * MB),
   row(`long game: DOM nodes, set ${LONG_GAME} against set 1`, signed(added, 0), '', '<= +0',
       added <= 0),
+  row(`long game: the screen reader's log, set ${LONG_GAME}`, String(game.last.logLines), '',
+      '<= 400', game.last.logLines <= 400),
 ].every(Boolean);
 
 console.log(`${''.padEnd(48)} ${'figure'.padStart(10)}  target`);
@@ -535,5 +551,7 @@ console.log(
     ` frame ${ms(verdict.slowest)}, throttled ${ms(slowVerdict.slowest)}. The pause: ` +
     `the highest of ${PAUSES}; its tasks,`);
 console.log(` as DevTools counts them, ${(pause.tasks * 100).toFixed(2)} %. After set 1: heap ${
-    (game.first.heap / MB).toFixed(2)} MB, ${game.first.nodes} DOM nodes.)`);
+    (game.first.heap / MB).toFixed(2)} MB,`);
+console.log(` ${game.first.nodes} DOM nodes beside the screen reader's log of ${
+    game.first.logLines} lines.)`);
 process.exit(met ? 0 : 1);
