@@ -117,15 +117,21 @@ export async function openDrill(browser, url, screen = {}, {inBrowsersOwn = fals
   const context =
       inBrowsersOwn ? browser.defaultBrowserContext() : await browser.createBrowserContext();
   const page = await context.newPage();
-  await watchPolicy(page);
-  page.requests = [];
-  page.on('request', (request) => page.requests.push(request.url()));
-  page.errors = [];
-  page.on('pageerror', (error) => page.errors.push(error.message));
-  await page.setViewport({width: 1024, height: 768, ...screen});
-  await page.goto(url);
-  await waitForLog(page, (lines) => lines.at(-1) === dialogue.PROMPT.trim());
   page.closeAll = () => inBrowsersOwn ? page.close() : context.close();
+  try {
+    await watchPolicy(page);
+    page.requests = [];
+    page.on('request', (request) => page.requests.push(request.url()));
+    page.errors = [];
+    page.on('pageerror', (error) => page.errors.push(error.message));
+    await page.setViewport({width: 1024, height: 768, ...screen});
+    await page.goto(url);
+    await waitForLog(page, (lines) => lines.at(-1) === dialogue.PROMPT.trim());
+  } catch (error) {
+    // A page that never opened is closed all the same, so later tests start on a clean browser.
+    await page.closeAll();
+    throw error;
+  }
   return page;
 }
 
