@@ -7,14 +7,14 @@
 // bench/web/run builds the page and installs the driver, then runs this with its environment.
 
 import {readdirSync, readFileSync, statSync} from 'node:fs';
-import {createRequire} from 'node:module';
-import {join, resolve} from 'node:path';
+import {join} from 'node:path';
 import {pathToFileURL} from 'node:url';
+
+import {nodeModules} from '../../tests/web/drill_page.mjs';
 
 const ONE_FILE = process.env.ADDITION_DRILL_PAGE;
 const SITE = process.env.ADDITION_DRILL_SITE;
 const CHROMIUM = process.env.ADDITION_DRILL_CHROMIUM;
-const MODULES = process.env.ADDITION_DRILL_BENCH_MODULES;
 
 const OPENINGS = 15;
 const SET_SIZE = 50;
@@ -487,8 +487,7 @@ function row(figure, value, unit, target, meets) {
 
 const signed = (value, decimals) => `${value >= 0 ? '+' : ''}${value.toFixed(decimals)}`;
 
-const require = createRequire(join(resolve(MODULES), 'package.json'));
-const puppeteer = require('puppeteer-core');
+const puppeteer = nodeModules('puppeteer-core');
 
 process.stderr.write(`the drill's page in ${CHROMIUM}, headless:\n`);
 const size = {

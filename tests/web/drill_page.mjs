@@ -13,8 +13,9 @@ import {fileURLToPath} from 'node:url';
 const here = fileURLToPath(new URL('.', import.meta.url));
 
 // The locked node modules, which tools/install-prerequisites --tests web puts outside the source
-// tree, in a folder named after the lockfile's hash.
-const nodeModules = (() => {
+// tree, in a folder named after the lockfile's hash; the web benchmark takes its driver from them
+// too.
+export const nodeModules = (() => {
   const hash = createHash('sha256')
                    .update(readFileSync(join(here, 'package-lock.json')))
                    .digest('hex')
