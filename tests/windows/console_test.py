@@ -229,6 +229,19 @@ class ConsoleOfItsOwn(ConsoleCase):
         self.assertTrue(window.screen().endswith(FAREWELL))
 
 
+    def test_a_long_path_is_cut_to_the_79_characters_the_title_shows(self):
+        folder = tempfile.mkdtemp(prefix="a-folder-with-a-long-name-for-the-drill-")
+        self.addCleanup(shutil.rmtree, folder)
+        deep = os.path.join(folder, "y" * 60)
+        os.makedirs(deep)
+        drill = shutil.copy(DRILL, os.path.join(deep, "addition-drill.exe"))
+        self.assertGreater(len(windows_path(drill)), 80)
+
+        window = self.open_window(wine(drill))
+        self.assertTrue(window.wait_for(OPENING), window.screen())
+        self.assertIn(windows_path(drill)[:79], window.titles())
+
+
 class ConsoleOfAShell(ConsoleCase):
     def test_ends_right_after_the_farewell_and_leaves_the_title(self):
         window = self.open_window(wine("cmd", "/c", windows_path(DRILL)))
