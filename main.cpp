@@ -1,12 +1,22 @@
 // A timed addition drill for the terminal: sets of 50 problems, each to be answered within a time
 // limit that shrinks as the answers get better.
 
+#include "console/start_up.hpp"
 #include "console/terminal.hpp"
 #include "drill/game.hpp"
 #include "drill/generator.hpp"
 
 #include <cstdint>
 #include <ctime>
+
+namespace {
+
+// The platform's start-up, before main, as a console program's start-up support runs it: here,
+// where the program's own file calls it, it comes with every build of the program, whatever
+// library the platform's files are linked from.
+[[maybe_unused]] const bool started = (startUp(), true);
+
+} // namespace
 
 int main() {
   std::int16_t numSeconds = 6;

@@ -9,8 +9,7 @@
 namespace {
 
 using dialogue::PROMPT;
-const char* const COMPLAINT = "  Please select a number from 4 to 99 as the largest \n"
-                              "  sum to compute.\n\n";
+using dialogue::REFUSAL;
 
 TEST(BiggestSumPrompt, RefusesSumsOutsideFourToNinetyNine) {
   struct Entries {
@@ -28,7 +27,7 @@ TEST(BiggestSumPrompt, RefusesSumsOutsideFourToNinetyNine) {
     scripted::type(c.typed);
     std::string expected;
     for (int i = 0; i < c.refusals; ++i) {
-      expected += std::string(PROMPT) + "\n" + COMPLAINT;
+      expected += std::string(PROMPT) + "\n" + REFUSAL;
     }
     expected += std::string(PROMPT) + "\n";
     EXPECT_EQ(getBiggestSum(), c.accepted);

@@ -8,21 +8,27 @@
 
 #include <gtest/gtest.h>
 
-#ifdef _WIN32
+#if defined(_WIN32)
 #include <windows.h>
 // After windows.h, whose types it uses.
 #include <psapi.h>
+#elif defined(__EMSCRIPTEN__)
+#include <malloc.h>
 #else
 #include <sys/resource.h>
 #endif
 
 namespace {
 
+// The process's peak memory; on the web, which keeps no peak and gives getrusage as 0, the memory
+// its allocator has handed out and not had back, which grows as surely with anything kept.
 long peakKilobytes() {
-#ifdef _WIN32
+#if defined(_WIN32)
   PROCESS_MEMORY_COUNTERS counters{};
   K32GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
   return static_cast<long>(counters.PeakWorkingSetSize / 1024);
+#elif defined(__EMSCRIPTEN__)
+  return static_cast<long>(mallinfo().uordblks / 1024);
 #else
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -63,6 +69,7 @@ TEST(LongGame, SevenHundredSetsKeepTheirTalliesTrue) {
   EXPECT_EQ(game.cumRight, 34300);
   EXPECT_EQ(game.cumWrong, 700);
   EXPECT_EQ(game.numSeconds, 2);
+  EXPECT_GT(peakAfterFirstSets, 0) << "no memory to be read";
 #if !defined(__SANITIZE_ADDRESS__) // which holds on to freed memory, so the process grows anyway
   EXPECT_LT(peakKilobytes() - peakAfterFirstSets, 1024) << "memory grew with the game";
 #else

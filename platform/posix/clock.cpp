@@ -3,26 +3,10 @@
 #include <cerrno>
 #include <ctime>
 
-namespace {
-
-// The system's monotonic clock in milliseconds; it never goes back while the program runs.
 std::int64_t monotonicMilliseconds() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
   return std::int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
-}
-
-std::int64_t startReading = 0;
-
-} // namespace
-
-void startClock() {
-  startReading = monotonicMilliseconds();
-}
-
-std::int32_t readClock() {
-  return static_cast<std::int32_t>(
-      static_cast<std::uint32_t>(monotonicMilliseconds() - startReading));
 }
 
 void sleepMilliseconds(std::int32_t milliseconds) {

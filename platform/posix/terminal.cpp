@@ -1,5 +1,7 @@
 #include "console/terminal.hpp"
 
+#include "console/line_start.hpp"
+
 #include <cerrno>
 #include <cstddef>
 #include <cstdlib>
@@ -7,10 +9,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Whether the cursor stands inside a line: after a prompt, say, or after a line ended by the
-// end-of-input key. The echo of typed input moves the cursor as much as our own output does.
-bool cursorInLine = false;
 
 // A standard stream shared with the shell may have been left in non-blocking mode by another
 // program; then the drill waits here until the stream is ready, as a blocking one would.
@@ -32,7 +30,7 @@ std::size_t readInput(char* into, std::size_t room) {
     if (got > 0) {
       const auto length = static_cast<std::size_t>(got);
       if (isatty(STDIN_FILENO)) {
-        cursorInLine = into[length - 1] != '\n'; // the terminal echoed the line
+        noteShown({into, length}); // the terminal echoed the line, or the line as far as Ctrl+D
       }
       return length;
     }
@@ -53,7 +51,7 @@ void writeOutput(std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t put = write(STDOUT_FILENO, bytes.data(), bytes.size());
     if (put > 0) {
-      cursorInLine = bytes[static_cast<std::size_t>(put) - 1] != '\n';
+      noteShown(bytes.substr(0, static_cast<std::size_t>(put)));
       bytes.remove_prefix(static_cast<std::size_t>(put));
       continue;
     }
@@ -70,9 +68,10 @@ void writeOutput(std::string_view bytes) {
   }
 }
 
+// A pipe or a file gets nothing added: only a terminal has a cursor to move.
 void leaveTerminal() {
-  if (cursorInLine && isatty(STDOUT_FILENO)) {
-    writeOutput("\n");
+  if (isatty(STDOUT_FILENO)) {
+    startLineIfInOne();
   }
 }
 

@@ -4,25 +4,10 @@
 
 #include <cmath>
 
-namespace {
-
-// The page's clock, performance.now(): milliseconds since the page opened, never going back.
-double pageMilliseconds() {
-  return emscripten_get_now();
-}
-
-double startReading = 0;
-
-} // namespace
-
-void startClock() {
-  startReading = pageMilliseconds();
-}
-
-std::int32_t readClock() {
-  // Whole milliseconds, wrapping at 32 bits as the count does on every platform.
-  const auto elapsed = static_cast<std::uint64_t>(std::floor(pageMilliseconds() - startReading));
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(elapsed));
+// The page's clock, performance.now(): milliseconds since the page opened, never going back;
+// whole milliseconds, as the other platforms count them.
+std::int64_t monotonicMilliseconds() {
+  return static_cast<std::int64_t>(std::floor(emscripten_get_now()));
 }
 
 void sleepMilliseconds(std::int32_t milliseconds) {

@@ -7,10 +7,3 @@
 void startUp() {
   startClock();
 }
-
-namespace {
-
-// Before main, as a console program's start-up support runs: the clock starts before the game.
-[[maybe_unused]] const bool started = (startUp(), true);
-
-} // namespace

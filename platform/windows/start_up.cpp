@@ -9,11 +9,3 @@ void startUp() {
   prepareTerminal();
   prepareConsoleWindow();
 }
-
-namespace {
-
-// Before main, as a console program's start-up support runs: the clock starts before the game,
-// and the window is ready before the drill's first word.
-[[maybe_unused]] const bool started = (startUp(), true);
-
-} // namespace

@@ -1,4 +1,5 @@
 #include "console/terminal.hpp"
+#include "console/line_start.hpp"
 #include "platform/windows/console_window.hpp"
 #include "platform/windows/start_up.hpp"
 
@@ -32,10 +33,6 @@ bool sourceEnded = false;
 // next piece can tell.
 bool returnHeld = false;
 
-// Whether the cursor stands inside a line: after a prompt, say. A line typed in the console ends
-// with the echo of Enter, which moves the cursor to the start of the next one.
-bool cursorInLine = false;
-
 // A line typed in the console, as far as Ctrl+Z if it holds one.
 std::size_t readTypedLine(char* into, DWORD room) {
   DWORD got = 0;
@@ -51,7 +48,8 @@ std::size_t readTypedLine(char* into, DWORD room) {
     // Ctrl+C broke the read off, and its handler is ending the program on a thread of its own.
     Sleep(100);
   }
-  cursorInLine = false;
+  // The console echoed the line, and Enter, which ends it, moved the cursor to a line start.
+  noteShown({into, got});
   char* const end = into + got;
   char* const endKey = std::find(into, end, END_OF_INPUT_KEY);
   if (endKey != end) {
@@ -133,7 +131,7 @@ void writeOutput(std::string_view bytes) {
       // Nobody reads the dialogue any more, or nothing can show it.
       endProgram(Ending::outputFailed);
     }
-    cursorInLine = bytes[put - 1] != '\n';
+    noteShown(bytes.substr(0, put));
     bytes.remove_prefix(put);
   }
 }
@@ -142,14 +140,14 @@ void leaveTerminal() {
   if (hasConsoleOfItsOwn()) {
     stayInactiveUntilClosed(); // the farewell stays in sight, the cursor right after it
   }
-  if (cursorInLine && outputIsConsole) {
-    writeOutput("\n");
+  if (outputIsConsole) {
+    startLineIfInOne();
   }
 }
 
 void endProgram(Ending ending) {
-  if (ending == Ending::inputEnded && cursorInLine && outputIsConsole) {
-    writeOutput("\n");
+  if (ending == Ending::inputEnded && outputIsConsole) {
+    startLineIfInOne();
   }
   ExitProcess(static_cast<UINT>(exitStatus(ending)));
 }

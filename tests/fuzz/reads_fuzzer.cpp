@@ -1,13 +1,16 @@
-// Feeds arbitrary bytes to the console's reads and checks each read against a plain model of the
-// entry syntax: the value read, what is left pending, and that every read either takes input or
-// meets the end of it.
+// Feeds arbitrary bytes to the console's reads, through the input buffer that the terminal's
+// pieces refill, and checks each read against a plain model of the entry syntax: the value read,
+// what is left pending, and that every read either takes input or meets the end of it.
 //
 // The first byte chooses the kinds of read, one bit a read (set: a letter); the rest is the input.
+// The terminal hands it over a line at a time, as a terminal does, and in pieces of 1 to 5 bytes
+// in turn, as a pipe may: an entry split between two pieces reads as one.
 
 #include "console/dialogue.hpp"
 #include "console/input.hpp"
 #include "console/terminal.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -16,13 +19,20 @@
 namespace {
 
 std::string_view input;
-std::size_t position = 0;
+std::size_t handedOver = 0; // how much of the input the terminal has given the buffer
+unsigned pieces = 0;
+bool endGiven = false;
+
+// How far the reads have taken the input.
+std::size_t position() {
+  return handedOver - pendingInput().size();
+}
 
 struct InputEnded {};
 
 void require(bool holds, const char* what) {
   if (!holds) {
-    std::fprintf(stderr, "read at %zu: %s\n", position, what);
+    std::fprintf(stderr, "read at %zu: %s\n", position(), what);
     std::abort();
   }
 }
@@ -115,13 +125,16 @@ Expected expectLetter(std::size_t at) {
 
 } // namespace
 
-// The input, as the reads see it: the fuzzer's bytes, all typed at once.
-int peekInput() {
-  return position < input.size() ? static_cast<unsigned char>(input[position]) : END_OF_INPUT;
-}
-void takeInput() {
-  require(position < input.size(), "took input past its end");
-  ++position;
+std::size_t readInput(char* into, std::size_t room) {
+  require(!endGiven, "the terminal was asked for more after the input's end");
+  const std::string_view rest = input.substr(handedOver);
+  const std::size_t lineEnd = rest.find('\n');
+  std::size_t length = lineEnd == std::string_view::npos ? rest.size() : lineEnd + 1;
+  length = std::min({length, room, std::size_t{1} + pieces++ % 5});
+  rest.copy(into, length);
+  handedOver += length;
+  endGiven = length == 0;
+  return length;
 }
 void writeOutput(std::string_view) {}
 void leaveTerminal() {}
@@ -137,11 +150,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const unsigned kinds = data[0];
   input = std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1);
-  position = 0;
+  forgetInput();
+  handedOver = 0;
+  pieces = 0;
+  endGiven = false;
   for (unsigned read = 0;; ++read) {
     const bool letter = (kinds >> (read % 8)) & 1u;
-    const std::size_t before = position;
-    const Expected expected = letter ? expectLetter(position) : expectNumber(position);
+    const std::size_t before = position();
+    const Expected expected = letter ? expectLetter(before) : expectNumber(before);
     int value = 0;
     try {
       if (letter) {
@@ -155,12 +171,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
     } catch (const InputEnded&) {
       require(expected.ended, "the read met the end of input where the entry was complete");
-      require(position == input.size(), "the input ended with some of it never taken");
+      require(position() == input.size(), "the input ended with some of it never taken");
       return 0;
     }
     require(!expected.ended, "the read returned where the input should have ended it");
     require(value == expected.value, "the value read differs from the entry's");
-    require(position == expected.next, "the read left other input pending than the entry's rest");
-    require(position > before, "the read took no input");
+    require(position() == expected.next, "the read left other input pending than the entry's rest");
+    require(position() > before, "the read took no input");
   }
 }

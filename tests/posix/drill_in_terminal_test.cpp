@@ -71,9 +71,7 @@ TEST(DrillInTerminal, PlaysAGameFromGreetingToFarewell) {
   EXPECT_EQ(drill.seen, drill.screen.size()) << "the greeting and the prompt come first";
 
   typeKeys(drill, "3\n");
-  ASSERT_TRUE(waitFor(drill, std::string("3\n\n  Please select a number from 4 to 99 as the "
-                                         "largest \n  sum to compute.\n\n") +
-                                 PROMPT));
+  ASSERT_TRUE(waitFor(drill, std::string("3\n\n") + dialogue::REFUSAL + PROMPT));
   typeKeys(drill, "4\n");
   ASSERT_TRUE(waitFor(drill, std::string("4\n\n") + dialogue::FIRST_SET));
 

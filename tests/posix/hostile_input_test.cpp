@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -59,30 +57,20 @@ TEST(HostileInput, NeitherCrashesNorHangsNorFloodsNorGrows) {
   }
 }
 
-TEST(HostileInput, EndsWhenNobodyReadsItsOutput) {
+// Status 1 as for any output that can no longer be written, whether the drill was started with
+// SIGPIPE ignored or as a shell leaves it: never the signal's own end.
+TEST(HostileInput, EndsWithStatusOneWhenNobodyReadsItsOutput) {
   for (const bool ignoringBrokenPipes : {false, true}) {
     SCOPED_TRACE(ignoringBrokenPipes ? "with SIGPIPE ignored" : "with SIGPIPE as it comes");
     PipedDrill drill = startPiped(ignoringBrokenPipes);
-    std::string shown;
-    while (shown.find(PROMPT) == std::string::npos) {
-      pollfd ready{drill.output, POLLIN, 0};
-      ASSERT_EQ(poll(&ready, 1, 5000), 1) << shown;
-      char bytes[4096];
-      const ssize_t got = read(drill.output, bytes, sizeof bytes);
-      ASSERT_GT(got, 0);
-      shown.append(bytes, static_cast<std::size_t>(got));
-    }
+    ASSERT_TRUE(waitForOutput(drill, PROMPT)) << drill.shown;
     close(drill.output);
     // The drill answers this with its next line, which nobody will read; more input waits.
     ASSERT_EQ(write(drill.input, "4\n1\n2\n3\n", 8), 8);
     const int status = waitForPipedEnd(drill, 2s);
     close(drill.input);
     ASSERT_NE(status, -1) << "still running";
-    if (ignoringBrokenPipes) {
-      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
-    } else {
-      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << status;
-    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
   }
 }
 

@@ -28,8 +28,11 @@ entry=$prefix/share/applications/addition-drill.desktop
 ls "$prefix"/share/metainfo/*.metainfo.xml >/dev/null 2>&1 || fail "no metainfo in share/metainfo"
 
 # The installed program runs: with no input it greets, then ends with status 1.
-"$prefix/games/addition-drill" </dev/null | grep -q "Addition Drill" || fail "the installed drill does not greet"
-[ "${PIPESTATUS[0]}" = 1 ] || fail "the installed drill did not end with status 1 at end of input"
+# All its output is read, so that the status is the end of the input's, not a reader's that left.
+greeting=$("$prefix/games/addition-drill" </dev/null)
+status=$?
+grep -q "Addition Drill" <<<"$greeting" || fail "the installed drill does not greet"
+[ "$status" = 1 ] || fail "the installed drill ended with status $status, not 1, at end of input"
 
 if command -v man >/dev/null; then
   warnings=$(MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null)

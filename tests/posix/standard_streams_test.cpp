@@ -23,8 +23,7 @@ using dialogue::FIRST_SET;
 using dialogue::GREETING;
 using dialogue::PROMPT;
 
-const std::string COMPLAINT = "  Please select a number from 4 to 99 as the largest \n"
-                              "  sum to compute.\n\n";
+using dialogue::REFUSAL;
 
 bool exitedWith(const std::optional<int>& status, int code) {
   return status && WIFEXITED(*status) && WEXITSTATUS(*status) == code;
@@ -79,7 +78,7 @@ TEST(StandardStreams, AnOutputInNonBlockingModeWaitsAndLosesNothing) {
   std::string expected;
   for (int i = 0; i < 1000; ++i) {
     refusals += "3\n";
-    expected += std::string(PROMPT) + "\n" + COMPLAINT;
+    expected += std::string(PROMPT) + "\n" + REFUSAL;
   }
   const ScratchFile input(refusals);
   // The drill writes into a named pipe and leaves its number in a file, so that its processor
@@ -123,6 +122,7 @@ TEST(StandardStreams, AHangUpWithItsSignalIgnoredEndsTheDrillWithStatusOne) {
   EXPECT_TRUE(exitedWith(status, 1)) << *status;
 }
 
+// Status 1, and the cursor at a line start.
 TEST(StandardStreams, TheEndOfTheInputLeavesTheCursorAtALineStart) {
   struct Ending {
     const char* what;
@@ -137,7 +137,9 @@ TEST(StandardStreams, TheEndOfTheInputLeavesTheCursorAtALineStart) {
       {"a whole line, then the end-of-input key", drillWith(""), "", "abc\n\x04", "abc\n"},
       {"input from a file that ends after a line with no number", drillWith("<INPUT"), "abc\n", "",
        "\n"},
-      {"output to a pipe, which gets nothing added", "\"$DRILL\" | cat", "", "\x04", ""},
+      // The shell ends with the drill's status, which a pipeline would give as cat's.
+      {"output to a pipe, which gets nothing added",
+       "exec 3>&1; exit $({ { \"$DRILL\"; echo $? >&4; } | cat >&3; } 4>&1)", "", "\x04", ""},
   };
   for (const Ending& e : endings) {
     SCOPED_TRACE(e.what);
@@ -152,6 +154,7 @@ TEST(StandardStreams, TheEndOfTheInputLeavesTheCursorAtALineStart) {
     EXPECT_EQ(readToEnd(drill, 3s), e.afterThePrompt);
     const std::optional<int> status = waitForEnd(drill, 3s);
     ASSERT_TRUE(status) << "still running";
+    EXPECT_TRUE(exitedWith(status, 1)) << *status;
   }
 }
 

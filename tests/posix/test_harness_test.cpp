@@ -1,8 +1,9 @@
 // The harness starts each program under test the same, whatever state the test process is in:
-// with SIGPIPE handled as asked, and the test process's own handling of it left as it was.
+// with SIGPIPE handled as asked, and the test process's own handling of it left as it was. The
+// drill ignores SIGPIPE itself, so cat, which leaves it as it found it, shows what the harness
+// gave.
 
 #include "tests/support/child_process.hpp"
-#include "tests/support/dialogue_text.hpp"
 #include "tests/support/piped_drill.hpp"
 #include "tests/support/pty_session.hpp"
 
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -45,17 +47,19 @@ TEST(TestHarness, StartsChildrenWithBrokenPipesAsAsked) {
       ignoring.emplace();
     }
     {
-      PtySession drill;
-      ASSERT_TRUE(waitFor(drill, dialogue::PROMPT)) << drill.screen;
-      EXPECT_FALSE(ignoresBrokenPipes(drill.pid)) << "in a terminal";
+      PtySession cat(ShellCommand{"exec cat"});
+      typeKeys(cat, "ready\n");
+      ASSERT_TRUE(waitFor(cat, "ready\nready\n")) << cat.screen; // the echo, then cat's copy
+      EXPECT_FALSE(ignoresBrokenPipes(cat.pid)) << "in a terminal";
     }
     for (const bool asked : {false, true}) {
-      PipedDrill drill = startPiped(asked);
-      ASSERT_TRUE(waitForOutput(drill, dialogue::PROMPT)) << drill.shown;
-      EXPECT_EQ(ignoresBrokenPipes(drill.pid), asked) << "on pipes, asked to ignore: " << asked;
-      close(drill.input);
-      close(drill.output);
-      waitForPipedEnd(drill, 2s);
+      PipedDrill cat = startPipedProgram("/bin/cat", asked);
+      ASSERT_EQ(write(cat.input, "ready\n", 6), 6);
+      ASSERT_TRUE(waitForOutput(cat, "ready\n")) << cat.shown;
+      EXPECT_EQ(ignoresBrokenPipes(cat.pid), asked) << "on pipes, asked to ignore: " << asked;
+      close(cat.input);
+      close(cat.output);
+      waitForPipedEnd(cat, 2s);
     }
     runPiped("4\n");
     EXPECT_EQ(testIgnoresBrokenPipes(), testIgnores) << "the test's own handling changed";

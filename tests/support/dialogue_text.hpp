@@ -1,6 +1,7 @@
 #pragma once
 
-// The drill's fixed texts as the user reads them, for tests that look for them on the screen.
+// The drill's fixed texts as the user reads them, for tests that look for them on the screen. The
+// tests in Python and JavaScript read them from here too: each is a run of plain string literals.
 
 namespace dialogue {
 
@@ -19,6 +20,9 @@ inline constexpr const char* GREETING =
     "  press alt-F4 or close the window with your mouse.\n\n";
 
 inline constexpr const char* PROMPT = "  How big is the biggest sum you want to compute (4-99)? ";
+
+inline constexpr const char* REFUSAL = "  Please select a number from 4 to 99 as the largest \n"
+                                       "  sum to compute.\n\n";
 
 inline constexpr const char* FIRST_SET =
     "You will have 6 seconds to answer each problem in this set.\n\n";

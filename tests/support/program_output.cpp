@@ -11,7 +11,7 @@ std::chrono::milliseconds timeLeft(std::chrono::steady_clock::time_point deadlin
 }
 
 bool readSomeOutput(int output, std::string& shown, std::chrono::milliseconds limit,
-                    bool dropCarriageReturns) {
+                    bool foldTerminalLineEnds) {
   if (output < 0) {
     return false;
   }
@@ -29,15 +29,21 @@ bool readSomeOutput(int output, std::string& shown, std::chrono::milliseconds li
     return errno == EINTR || errno == EAGAIN;
   }
   for (ssize_t i = 0; i < got; ++i) {
-    if (!dropCarriageReturns || bytes[i] != '\r') {
+    if (foldTerminalLineEnds && bytes[i] == '\n' && shown.ends_with('\r')) {
+      shown.back() = '\n';
+    } else {
       shown += bytes[i];
     }
+  }
+  // A line end cut in two by the size of the read: its line feed follows at once.
+  if (foldTerminalLineEnds && shown.ends_with('\r')) {
+    return readSomeOutput(output, shown, 100ms, true);
   }
   return true;
 }
 
 bool readUntilShown(int output, std::string& shown, std::size_t& seen, std::string_view text,
-                    std::chrono::milliseconds limit, bool dropCarriageReturns) {
+                    std::chrono::milliseconds limit, bool foldTerminalLineEnds) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   for (;;) {
     const std::size_t found = shown.find(text, seen);
@@ -46,7 +52,7 @@ bool readUntilShown(int output, std::string& shown, std::size_t& seen, std::stri
       return true;
     }
     if (timeLeft(deadline) == 0ms ||
-        !readSomeOutput(output, shown, timeLeft(deadline), dropCarriageReturns)) {
+        !readSomeOutput(output, shown, timeLeft(deadline), foldTerminalLineEnds)) {
       return false;
     }
   }

@@ -22,8 +22,8 @@ struct ShellCommand {
 struct PtySession {
   pid_t pid = -1;
   int master = -1;
-  // Everything the terminal showed, with the terminal's carriage returns taken out, so that it
-  // reads as the drill's own "\n"-ended lines and the echo of what was typed.
+  // Everything the terminal showed, with its line ends "\r\n" read as "\n", so that it reads as
+  // the drill's own "\n"-ended lines and the echo of what was typed; any other "\r" stays.
   std::string screen;
   // Where the next waitFor starts looking.
   std::size_t seen = 0;

@@ -20,15 +20,13 @@ scripted::User user;
 std::string piece; // the keys being handed to the reads
 std::size_t nextInPiece = 0;
 std::string written;
-std::int32_t clockNow = 0;
+std::int64_t clockNow = 0; // the fake system clock, whose readings the console counts from
 std::int32_t longestSleep = std::numeric_limits<std::int32_t>::max();
 int sleeps = 0;
 int readingsSinceTimePassed = 0;
 
-// The fake clock wraps as the real one does.
 void advanceClock(std::int32_t ms) {
-  clockNow = static_cast<std::int32_t>(static_cast<std::uint32_t>(clockNow) +
-                                       static_cast<std::uint32_t>(ms));
+  clockNow += ms;
   readingsSinceTimePassed = 0;
 }
 
@@ -50,6 +48,7 @@ void reset() {
   forgetInput();
   written.clear();
   clockNow = 0;
+  startClock();
   longestSleep = std::numeric_limits<std::int32_t>::max();
   sleeps = 0;
   readingsSinceTimePassed = 0;
@@ -81,9 +80,9 @@ std::string unread() {
 }
 
 std::int32_t now() {
-  return clockNow;
+  return readClock();
 }
-void setNow(std::int32_t ms) {
+void setNow(std::int64_t ms) {
   clockNow = ms;
 }
 void limitSleepsTo(std::int32_t ms) {
@@ -146,7 +145,7 @@ void endProgram(Ending ending) {
   std::exit(exitStatus(ending));
 }
 
-std::int32_t readClock() {
+std::int64_t monotonicMilliseconds() {
   // A drill that watches the clock instead of sleeping would read it for ever here.
   if (++readingsSinceTimePassed > 10000) {
     std::fprintf(stderr, "the clock was read 10000 times while no time passed\n");

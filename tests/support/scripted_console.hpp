@@ -38,8 +38,10 @@ std::string takeScreen();
 // What has been typed but not yet taken by a read.
 std::string unread();
 
+// The console's clock, as the drill reads it; setNow sets the system's clock beneath it, which the
+// console counts from its start reading, taken at reset.
 std::int32_t now();
-void setNow(std::int32_t ms);
+void setNow(std::int64_t ms);
 
 // Every sleep ends after at most this long, as a sleep cut short would.
 void limitSleepsTo(std::int32_t ms);

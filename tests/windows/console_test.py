@@ -9,7 +9,6 @@ import time
 import unittest
 
 from wine_drill import (
-    COMPLAINT,
     CONSOLE_PARENT,
     DRILL,
     FAREWELL,
@@ -17,6 +16,7 @@ from wine_drill import (
     GREETING,
     PROMPT,
     QUESTION,
+    REFUSAL,
     TERMINAL_READS,
     ConsoleWindow,
     play_set_in_console,
@@ -92,7 +92,7 @@ class DialogueInConsole(ConsoleCase):
         # Backspace takes back the 5 before Enter sends the line: the drill reads 3.
         window.type("5" + BACKSPACE + "3" + ENTER)
         self.assertTrue(
-            window.wait_for("3\n\n" + without_line_end_blanks(COMPLAINT + PROMPT)),
+            window.wait_for("3\n\n" + without_line_end_blanks(REFUSAL + PROMPT)),
             window.screen()[-400:],
         )
         window.type("4" + ENTER)
@@ -114,7 +114,7 @@ class EndsInConsole(ConsoleCase):
             # Typed: what the screen then shows after the opening, to its end.
             CTRL_Z: "^Z\n",
             "12" + CTRL_Z: "12^Z\n\n" + FIRST_SET + "{problem}\n",
-            "1" + CTRL_Z + "2": "1^Z2\n\n" + without_line_end_blanks(COMPLAINT + PROMPT) + "\n",
+            "1" + CTRL_Z + "2": "1^Z2\n\n" + without_line_end_blanks(REFUSAL + PROMPT) + "\n",
         }
         for typed, shown in cases.items():
             with self.subTest(typed=typed):
@@ -227,6 +227,19 @@ class ConsoleOfItsOwn(ConsoleCase):
         self.assertLess(processor_seconds(window.pid) - used, 0.2)
         self.assertIsNone(window.exit_status(0.5), "runs on until the window is closed")
         self.assertTrue(window.screen().endswith(FAREWELL))
+
+
+    def test_a_long_path_is_cut_to_the_79_characters_the_title_shows(self):
+        folder = tempfile.mkdtemp(prefix="a-folder-with-a-long-name-for-the-drill-")
+        self.addCleanup(shutil.rmtree, folder)
+        deep = os.path.join(folder, "y" * 60)
+        os.makedirs(deep)
+        drill = shutil.copy(DRILL, os.path.join(deep, "addition-drill.exe"))
+        self.assertGreater(len(windows_path(drill)), 80)
+
+        window = self.open_window(wine(drill))
+        self.assertTrue(window.wait_for(OPENING), window.screen())
+        self.assertIn(windows_path(drill)[:79], window.titles())
 
 
 class ConsoleOfAShell(ConsoleCase):

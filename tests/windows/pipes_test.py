@@ -96,6 +96,8 @@ class Pipes(unittest.TestCase):
         cases = {
             "a write of nothing between two bytes": (["31", "", "32"], "31 32"),
             "writes of nothing first and last": (["", "31", ""], "31"),
+            # Longer than a read's room: the rest of the message comes with the next reads.
+            "a message of 5000 bytes": (["31" * 5000], " ".join(["31"] * 5000)),
         }
         for name, (messages, seen) in cases.items():
             with self.subTest(name):

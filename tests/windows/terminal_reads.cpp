@@ -6,11 +6,13 @@
 // so whether one reaches them changes nothing it writes.
 
 #include "console/input.hpp"
+#include "console/start_up.hpp"
 #include "console/terminal.hpp"
 
 #include <cstdio>
 
 int main() {
+  startUp(); // the standard handles found, as the drill's start-up finds them
   // Written before the first read, as the drill's greeting is: wine's console host is ready for
   // typing only once something has been written.
   writeOutput("reads: ");

@@ -29,30 +29,27 @@ POSIX_DRILL = os.environ["POSIX_DRILL"]
 WINE_RUN = [os.environ["WINE_RUN"], os.environ["WINE_PREFIX"]]
 FAKETIME_LIBRARY = os.environ["FAKETIME_LIBRARY"]
 
-GREETING = (
-    "  Hello.  This is Tumbleroot's Addition Drill, version 1.2\n"
-    "  Version 1.2 has been re-written in C++ and runs in a window\n"
-    "  under Windows XP and, presumably, other versions of Windows.\n\n"
-    "  There are 50 addition problems in each set.\n\n"
-    "  You start with 6 seconds for each problem, but when your\n"
-    "  accuracy reaches 94 or 96 percent for a set, the allowed time is\n"
-    "  reduced by one or two seconds respectively.\n\n"
-    "  When you see each problem, just type the answer and press return.\n\n"
-    "  If, when the program asks you for a number, you try to enter\n"
-    "  a noninteger character, the program may look\n"
-    "  like it's going bazoo. To quit then or at any time\n"
-    "  press alt-F4 or close the window with your mouse.\n\n"
-)
-PROMPT = "  How big is the biggest sum you want to compute (4-99)? "
-COMPLAINT = "  Please select a number from 4 to 99 as the largest \n  sum to compute.\n\n"
-FIRST_SET = "You will have 6 seconds to answer each problem in this set.\n\n"
-QUESTION = "  Do you want to add another 50 problems (y or n)? "
-FAREWELL = (
-    "  Thank you for playing Tumbleroot's Addition Drill.\n\n"
-    "  You can get updates and other shareware, including\n"
-    "  Tumbleroot's subtraction and multiplication drills,\n"
-    "  at tumbleroot.example/shareware.html"
-)
+
+def _dialogue_texts():
+    """The drill's fixed texts, read from the header the C++ tests include."""
+    header = os.path.join(os.path.dirname(__file__), "..", "support", "dialogue_text.hpp")
+    with open(header, encoding="latin-1") as file:
+        source = file.read()
+    texts = {}
+    for name, literals in re.findall(r"constexpr const char\* (\w+) =([^;]*);", source):
+        parts = re.findall(r'"((?:[^"\\]|\\.)*)"', literals)
+        texts[name] = "".join(re.sub(r"\\(.)", lambda m: "\n" if m[1] == "n" else m[1], part)
+                              for part in parts)
+    return texts
+
+
+_TEXTS = _dialogue_texts()
+GREETING = _TEXTS["GREETING"]
+PROMPT = _TEXTS["PROMPT"]
+REFUSAL = _TEXTS["REFUSAL"]
+FIRST_SET = _TEXTS["FIRST_SET"]
+QUESTION = _TEXTS["QUESTION"]
+FAREWELL = _TEXTS["FAREWELL"]
 
 # A problem waiting for its answer, at the end of what is on the screen.
 PROBLEM = re.compile(r"(\d+)  \+  (\d+)  =  $")

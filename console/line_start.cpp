@@ -1,0 +1,21 @@
+#include "console/line_start.hpp"
+
+#include "console/terminal.hpp"
+
+namespace {
+
+bool cursorInLine = false;
+
+} // namespace
+
+void noteShown(std::string_view bytes) {
+  if (!bytes.empty()) {
+    cursorInLine = bytes.back() != '\n';
+  }
+}
+
+void startLineIfInOne() {
+  if (cursorInLine) {
+    writeOutput("\n");
+  }
+}
