@@ -1,125 +1,123 @@
 // The site's service worker, sw.js: it keeps the site's files so that the drill plays with the
 // network gone, a build at a time, so that a page never runs with the files of two builds. The
-// build's files go into a cache named after the build, filled whole or not at all. A visit asks
-// the server for a newer build first, and plays the newest build kept whole; every other file of
-// that page then comes from the same build. It keeps nothing else: nothing the learner types, no
-// score, nothing between visits but the program's files.
+// build's files go into a cache named after the build, filled whole or not at all. A visit opens
+// at once from the newest build kept whole, and never waits for the network: the browser looks
+// for a newer build beside it, and a newer build, once kept whole, takes over from the next visit
+// on. It keeps nothing else: nothing the learner types, no score, nothing between visits but the
+// program's files and which build each open page came from.
 'use strict';
 
 // Filled in after linking, from the site's files (make_service_worker.mjs).
 const BUILD = '@BUILD@';
-const FILES = '@FILES@'.split(' ');
+const FILES = @FILES @;
 
 const PREFIX = 'addition-drill-';
 const CACHE = PREFIX + BUILD;
-// How long a visit waits to hear of a newer build before it plays the newest it has.
-const UPDATE_WAIT_MS = 3000;
+// Which build each open page came from, kept beside the builds so that it outlives this worker,
+// which the browser stops whenever it is idle.
+const PAGES = PREFIX + 'pages';
+const pageAddress = (clientId) => new URL(`.pages/${clientId}`, self.registration.scope).href;
 
-// The build each open page came from, by the page's client. It lives as long as the worker runs;
-// a page's files are all asked for as it opens. A page the worker does not know of (as after the
-// worker was stopped) keeps the build of its first request.
-const pageBuilds = new Map();
+// A cache is filled by one addAll, all its files or none, so any file in it tells it is whole.
+const whole = async (name) =>
+    (await caches.has(name)) && (await (await caches.open(name)).keys()).length > 0;
 
 self.addEventListener('install', (event) => {
   event.waitUntil((async () => {
-    // Made anew, so that the order of the caches is the order in which their builds came.
-    await caches.delete(CACHE);
+    // A build already kept whole (the same build again, or one rolled back to) stays as it is.
+    if (await whole(CACHE)) {
+      return;
+    }
     const cache = await caches.open(CACHE);
     try {
       // From the server, never from the browser's HTTP cache, which may hold an older build.
       await cache.addAll(FILES.map((file) => new Request(file, {cache: 'reload'})));
     } catch (error) {
+      // Nothing went in: the empty cache goes, and the build kept before plays on.
       await caches.delete(CACHE);
       throw error;
     }
+    // The newest build, kept whole, takes over at once: each open page stays at its own build.
+    await self.skipWaiting();
   })());
 });
 
-// Once no page of an older build is open, the older builds go. The pages open now are those that
-// registered this worker, loaded from the server with this build.
+async function pinnedBuild(clientId) {
+  const pinned = await caches.match(pageAddress(clientId), {cacheName: PAGES});
+  return pinned ? pinned.text() : null;
+}
+
+async function pin(clientId, build) {
+  const pages = await caches.open(PAGES);
+  await pages.put(pageAddress(clientId), new Response(build));
+}
+
+// The builds that no open page came from go, but this worker's own; so do the records of pages
+// closed. Run as the worker takes over and at each visit, as the browser tells of no page closing.
+async function tidy() {
+  const open = new Set((await self.clients.matchAll({includeUncontrolled: true})).map((c) => c.id));
+  const inUse = new Set([CACHE]);
+  const pages = await caches.open(PAGES);
+  for (const request of await pages.keys()) {
+    const clientId = new URL(request.url).pathname.split('/').at(-1);
+    const build = await (await pages.match(request)).text();
+    // A page of this build may be opening and not yet listed: its record stays until the next.
+    if (open.has(clientId) || build === CACHE) {
+      inUse.add(build);
+    } else {
+      await pages.delete(request);
+    }
+  }
+  for (const name of await caches.keys()) {
+    if (name.startsWith(PREFIX) && name !== PAGES && !inUse.has(name)) {
+      await caches.delete(name);
+    }
+  }
+}
+
+// The pages open now that came from no build of this worker's (as the first visit, loaded from
+// the server with this build) are this build's.
 self.addEventListener('activate', (event) => {
   event.waitUntil((async () => {
-    for (const name of await caches.keys()) {
-      if (name.startsWith(PREFIX) && name !== CACHE) {
-        await caches.delete(name);
-      }
-    }
     await self.clients.claim();
     for (const client of await self.clients.matchAll()) {
-      pageBuilds.set(client.id, CACHE);
+      if (!(await pinnedBuild(client.id))) {
+        await pin(client.id, CACHE);
+      }
     }
+    await tidy();
   })());
 });
 
-// The site's file that a request asks for, or null for any other address.
+// A request for a file of the site: an address in the worker's scope, the scope itself the page.
 function siteFile(request) {
   const url = new URL(request.url);
   const scope = new URL(self.registration.scope);
   if (url.origin !== scope.origin || !url.pathname.startsWith(scope.pathname)) {
     return null;
   }
-  const file = url.pathname.slice(scope.pathname.length) || 'index.html';
-  return FILES.includes(file) ? file : null;
+  return url.pathname.slice(scope.pathname.length) || 'index.html';
 }
 
-// The cache of the newest build kept whole. A cache is filled by one addAll, all its files or
-// none, so its page tells whether it is whole.
-async function newestBuild() {
-  const names = (await caches.keys()).filter((name) => name.startsWith(PREFIX));
-  for (const name of names.reverse()) {
-    if (await caches.match('index.html', {cacheName: name})) {
-      return name;
-    }
-  }
-  return CACHE;
-}
-
-// Settles once the worker has installed, or failed to.
-function installed(worker) {
-  return new Promise((resolve) => {
-    const settled = () => {
-      // A worker just fetched is 'parsed' before it is 'installing'.
-      if (worker.state !== 'parsed' && worker.state !== 'installing') {
-        resolve();
-      }
-    };
-    worker.addEventListener('statechange', settled);
-    settled();
-  });
-}
-
-// Asks the server for a newer build, and lets it install: its cache is then whole.
-async function lookForNewBuild() {
-  try {
-    await self.registration.update();
-    const newer = self.registration.installing;
-    if (newer) {
-      await installed(newer);
-    }
-  } catch {
-    // Offline, or the server is away: the newest build kept here plays.
-  }
-}
-
-const waitAtMost = (ms, promise) =>
-    Promise.race([promise, new Promise((resolve) => setTimeout(resolve, ms))]);
-
+// Pages opened now play this worker's build, kept whole when it installed; every other request
+// is served from the build its page came from. A file that build does not hold is the server's.
 async function respond(event, file) {
   let build;
   if (event.request.mode === 'navigate') {
-    await waitAtMost(UPDATE_WAIT_MS, lookForNewBuild());
-    build = await newestBuild();
-    pageBuilds.set(event.resultingClientId, build);
+    build = CACHE;
+    if (event.resultingClientId) {
+      await pin(event.resultingClientId, build);
+    }
+    event.waitUntil(tidy());
   } else {
-    build = pageBuilds.get(event.clientId) ?? (await newestBuild());
-    pageBuilds.set(event.clientId, build);
+    build = (await pinnedBuild(event.clientId)) ?? CACHE;
   }
   return (await caches.match(file, {cacheName: build})) ?? fetch(event.request);
 }
 
 self.addEventListener('fetch', (event) => {
   const file = siteFile(event.request);
-  if (file) {
+  if (file && event.request.method === 'GET') {
     event.respondWith(respond(event, file));
   }
 });
