@@ -9,7 +9,8 @@
 
 // Filled in after linking, from the site's files (make_service_worker.mjs).
 const BUILD = '@BUILD@';
-const FILES = @FILES @;
+// The file names are plain, so their list is a JSON string in single quotes.
+const FILES = JSON.parse('@FILES@');
 
 const PREFIX = 'addition-drill-';
 const CACHE = PREFIX + BUILD;

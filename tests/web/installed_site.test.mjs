@@ -38,7 +38,7 @@ const workerOf = (folder) => {
   const code = readFileSync(join(folder, 'sw.js'), 'utf8');
   return {
     build: code.match(/^const BUILD = '(\w+)';$/m)[1],
-    files: JSON.parse(code.match(/^const FILES = (\[.*\]);$/m)[1]),
+    files: JSON.parse(code.match(/^const FILES = JSON.parse\('(.*)'\);$/m)[1]),
   };
 };
 
