@@ -14,10 +14,11 @@ const FILES = JSON.parse('@FILES@');
 
 const PREFIX = 'addition-drill-';
 const CACHE = PREFIX + BUILD;
-// Which build each open page came from, kept beside the builds so that it outlives this worker,
-// which the browser stops whenever it is idle.
+// Which build each open page came from, and which build was kept whole last, kept beside the
+// builds so that they outlive this worker, which the browser stops whenever it is idle.
 const PAGES = PREFIX + 'pages';
 const pageAddress = (clientId) => new URL(`.pages/${clientId}`, self.registration.scope).href;
+const NEWEST = new URL('.newest', self.registration.scope).href;
 
 // A cache is filled by one addAll, all its files or none, so any file in it tells it is whole.
 const whole = async (name) =>
@@ -26,22 +27,30 @@ const whole = async (name) =>
 self.addEventListener('install', (event) => {
   event.waitUntil((async () => {
     // A build already kept whole (the same build again, or one rolled back to) stays as it is.
-    if (await whole(CACHE)) {
-      return;
+    if (!(await whole(CACHE))) {
+      const cache = await caches.open(CACHE);
+      try {
+        // From the server, never from the browser's HTTP cache, which may hold an older build.
+        await cache.addAll(FILES.map((file) => new Request(file, {cache: 'reload'})));
+      } catch (error) {
+        // Nothing went in: the empty cache goes, and the build kept before plays on.
+        await caches.delete(CACHE);
+        throw error;
+      }
     }
-    const cache = await caches.open(CACHE);
-    try {
-      // From the server, never from the browser's HTTP cache, which may hold an older build.
-      await cache.addAll(FILES.map((file) => new Request(file, {cache: 'reload'})));
-    } catch (error) {
-      // Nothing went in: the empty cache goes, and the build kept before plays on.
-      await caches.delete(CACHE);
-      throw error;
-    }
-    // The newest build, kept whole, takes over at once: each open page stays at its own build.
+    // The newest build, kept whole, opens the next visit, whichever worker answers it (an older one
+    // may answer until its pages close), and this worker takes over as soon as the browser lets it.
+    await (await caches.open(PAGES)).put(NEWEST, new Response(BUILD));
     await self.skipWaiting();
   })());
 });
+
+// The newest build kept whole: the one kept last, or this worker's.
+async function newestBuild() {
+  const newest = await caches.match(NEWEST, {cacheName: PAGES});
+  const build = newest && PREFIX + (await newest.text());
+  return build && (await whole(build)) ? build : CACHE;
+}
 
 async function pinnedBuild(clientId) {
   const pinned = await caches.match(pageAddress(clientId), {cacheName: PAGES});
@@ -57,13 +66,16 @@ async function pin(clientId, build) {
 // closed. Run as the worker takes over and at each visit, as the browser tells of no page closing.
 async function tidy() {
   const open = new Set((await self.clients.matchAll({includeUncontrolled: true})).map((c) => c.id));
-  const inUse = new Set([CACHE]);
+  const inUse = new Set([await newestBuild()]);
   const pages = await caches.open(PAGES);
   for (const request of await pages.keys()) {
+    if (request.url === NEWEST) {
+      continue;
+    }
     const clientId = new URL(request.url).pathname.split('/').at(-1);
     const build = await (await pages.match(request)).text();
     // A page of this build may be opening and not yet listed: its record stays until the next.
-    if (open.has(clientId) || build === CACHE) {
+    if (open.has(clientId) || inUse.has(build)) {
       inUse.add(build);
     } else {
       await pages.delete(request);
@@ -100,12 +112,12 @@ function siteFile(request) {
   return url.pathname.slice(scope.pathname.length) || 'index.html';
 }
 
-// Pages opened now play this worker's build, kept whole when it installed; every other request
+// Pages opened now play the newest build kept whole; every other request
 // is served from the build its page came from. A file that build does not hold is the server's.
 async function respond(event, file) {
   let build;
   if (event.request.mode === 'navigate') {
-    build = CACHE;
+    build = await newestBuild();
     if (event.resultingClientId) {
       await pin(event.resultingClientId, build);
     }

@@ -95,15 +95,14 @@ const kept = (page) => page.evaluate(async (prefix) => {
   return builds;
 }, PREFIX);
 
-// Until the build is kept whole and its worker has taken over, so that the next visit plays it.
-const buildTakesOver = (page, {build, files}) => page.waitForFunction(async (name, count) => {
+// Until the build is kept whole and installed, so that the next visit plays it.
+const buildKept = (page, {build, files}) => page.waitForFunction(async (name, count) => {
   const registration = await navigator.serviceWorker.getRegistration();
   return (await caches.has(name)) && (await (await caches.open(name)).keys()).length === count &&
-      !registration.installing && !registration.waiting &&
-      registration.active?.state === 'activated';
+      !registration.installing;
 }, {timeout: 20000, polling: 100}, PREFIX + build, files.length);
 
-// Asks for a newer build and waits until its worker has taken over or failed: its last state.
+// Asks for a newer build and waits until it is kept or its worker failed: 'kept' or 'redundant'.
 const update = (page) => page.evaluate(async () => {
   const registration = await navigator.serviceWorker.getRegistration();
   const found = new Promise((resolve) => {
@@ -112,10 +111,10 @@ const update = (page) => page.evaluate(async () => {
   await registration.update();
   const worker = registration.installing ?? registration.waiting ??
       (await Promise.race([found, new Promise((resolve) => setTimeout(resolve, 5000))]));
-  while (worker && !['activated', 'redundant'].includes(worker.state)) {
+  while (worker && ['parsed', 'installing'].includes(worker.state)) {
     await new Promise((resolve) => worker.addEventListener('statechange', resolve, {once: true}));
   }
-  return worker?.state ?? 'no newer build';
+  return !worker ? 'no newer build' : worker.state === 'redundant' ? 'redundant' : 'kept';
 });
 
 // The worker made anew as the build makes it: its template and the files in the build's order.
@@ -259,7 +258,7 @@ describe(`the site, installed (${BROWSER})`, () => {
         await visit(page);
         const old = built(folder, workerOf(folder).files);
         rebuild(folder, ...Object.values(GREETING));
-        assert.equal(await update(page), 'activated');
+        assert.equal(await update(page), 'kept');
         const beside = await openDrill(browser, page.url(), {}, {beside: page});
         await waitForScreen(beside, (text) => text.includes(GREETING.to));
         // The open page's worker was stopped meanwhile, as the browser does when it is idle.
@@ -294,7 +293,7 @@ describe(`the site, installed (${BROWSER})`, () => {
           rebuild(folder, file, from, to);
           await visit(page);
           assertServed(await asServed(page, files), old, 'the build kept');
-          await buildTakesOver(page, workerOf(folder));
+          await buildKept(page, workerOf(folder));
           await visit(page);
           assertServed(await asServed(page, files), built(folder, files), 'the new build');
           if (file === 'index.wasm') {
@@ -321,7 +320,7 @@ describe(`the site, installed (${BROWSER})`, () => {
          rebuild(folder, ...Object.values(GREETING));
          again = await launchBrowser({userDataDir: profile});
          const page = await openDrill(again, site.url, {}, {inBrowsersOwn: true});
-         await buildTakesOver(page, workerOf(folder));
+         await buildKept(page, workerOf(folder));
          await visit(page);
          await waitForScreen(page, (text) => text.includes(GREETING.to));
          assert.deepEqual(page.errors, [], 'the page reported errors');
