@@ -62,9 +62,10 @@ async function pin(clientId, build) {
   await pages.put(pageAddress(clientId), new Response(build));
 }
 
-// The builds that no open page came from go, but this worker's own; so do the records of pages
-// closed. Run as the worker takes over and at each visit, as the browser tells of no page closing.
-async function tidy() {
+// The records of pages closed go, and so do the builds that no open page came from, but the newest.
+// Run as the worker takes over and at each visit, as the browser tells of no page closing; the
+// page opening then is not yet listed as open.
+async function tidy(opening = '') {
   const open = new Set((await self.clients.matchAll({includeUncontrolled: true})).map((c) => c.id));
   const inUse = new Set([await newestBuild()]);
   const pages = await caches.open(PAGES);
@@ -74,8 +75,7 @@ async function tidy() {
     }
     const clientId = new URL(request.url).pathname.split('/').at(-1);
     const build = await (await pages.match(request)).text();
-    // A page of this build may be opening and not yet listed: its record stays until the next.
-    if (open.has(clientId) || inUse.has(build)) {
+    if (open.has(clientId) || clientId === opening) {
       inUse.add(build);
     } else {
       await pages.delete(request);
@@ -121,7 +121,7 @@ async function respond(event, file) {
     if (event.resultingClientId) {
       await pin(event.resultingClientId, build);
     }
-    event.waitUntil(tidy());
+    event.waitUntil(tidy(event.resultingClientId));
   } else {
     build = (await pinnedBuild(event.clientId)) ?? CACHE;
   }
