@@ -16,6 +16,7 @@ import {
   logLines,
   ONE_FILE,
   openDrill,
+  orSkip,
   policyViolations,
   pressWithControl,
   screen,
@@ -69,20 +70,20 @@ function play(name, options, game) {
     [options, game] = [{}, options];
   }
   const {skip, ...screen} = options;
-  it(name, {skip}, async (t) => {
-    const page = await openDrill(browser, url, screen);
-    try {
-      await game(page, t);
-      assert.deepEqual(page.errors, [], 'the page reported errors');
-      assert.deepEqual(await policyViolations(page), [], 'the page broke its policy');
-      const asked = page.requests.filter((address) => !address.startsWith('data:'));
-      assert.deepEqual(
-          asked.filter((address) => !ownFiles().includes(address)), [],
-          'the page asked for more than its own files');
-    } finally {
-      await page.closeAll();
-    }
-  });
+  it(name, {skip}, orSkip(async (t) => {
+       const page = await openDrill(browser, url, screen);
+       try {
+         await game(page, t);
+         assert.deepEqual(page.errors, [], 'the page reported errors');
+         assert.deepEqual(await policyViolations(page), [], 'the page broke its policy');
+         const asked = page.requests.filter((address) => !address.startsWith('data:'));
+         assert.deepEqual(
+             asked.filter((address) => !ownFiles().includes(address)), [],
+             'the page asked for more than its own files');
+       } finally {
+         await page.closeAll();
+       }
+     }));
 }
 
 // The policy of each form, its hashes shown as 'sha256'.

@@ -76,6 +76,29 @@ export function launchBrowser({userDataDir} = {}) {
   });
 }
 
+// Why a test cannot run, when the error is the browser's driver lacking a command the test needs
+// (as firefox-esr 140's lacks emulation.setScreenOrientationOverride), found by trying it; null
+// for any other error, which is the test's to report.
+export function driverLacks(error) {
+  const message = String(error?.message ?? '');
+  const lacking = error?.name === 'UnsupportedOperation' ||
+      /unknown command|unsupported operation|not supported/i.test(message);
+  return lacking ? `${BROWSER}'s driver cannot do this: ${message.split('\n')[0]}` : null;
+}
+
+// A test that skips itself, with the reason, where the browser's driver lacks what it needs.
+export const orSkip = (test) => async (t, ...rest) => {
+  try {
+    return await test(t, ...rest);
+  } catch (error) {
+    const reason = driverLacks(error);
+    if (!reason) {
+      throw error;
+    }
+    t.skip(reason);
+  }
+};
+
 // Why a test runs in chromium only, as node:test's reason to skip it in another engine.
 export const chromiumOnly = (reason) =>
     BROWSER === 'chromium' ? undefined : `chromium only: ${reason}`;
@@ -150,7 +173,13 @@ export async function openDrill(browser, url, screen = {}, {inBrowsersOwn = fals
     page.on('request', (request) => page.requests.push(request.url()));
     page.errors = [];
     page.on('pageerror', (error) => page.errors.push(error.message));
-    await page.setViewport({width: 1024, height: 768, ...screen});
+    // A screen of the test's own needs the driver's emulation; the usual one is the browser's
+    // window where the driver cannot set it.
+    await page.setViewport({width: 1024, height: 768, ...screen}).catch((error) => {
+      if (Object.keys(screen).length > 0 || !driverLacks(error)) {
+        throw error;
+      }
+    });
     await page.goto(url);
     await waitForLog(page, (lines) => lines.at(-1) === dialogue.PROMPT.trim());
   } catch (error) {

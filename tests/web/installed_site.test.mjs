@@ -17,6 +17,7 @@ import {
   dialogue,
   launchBrowser,
   openDrill,
+  orSkip,
   policyViolations,
   serveSite,
   SITE,
@@ -53,25 +54,25 @@ after(() => browser?.close());
 // A copy of the built site, served, and closed and removed however the test ends. The page the test
 // ends on (its own, unless it says another) reported no error and kept its policy.
 function withSite(name, {inBrowsersOwn, ...options}, test) {
-  it(name, options, async () => {
-    const folder = tempFolder();
-    cpSync(SITE, folder, {recursive: true});
-    const site = await serveSite(folder);
-    let page;
-    let last;
-    try {
-      page = await openDrill(browser, site.url, {}, {inBrowsersOwn});
-      last = (await test({folder, page, site})) ?? page;
-      await assertSound(last);
-    } finally {
-      if (last !== page) {
-        await last?.closeAll();
-      }
-      await page?.closeAll();
-      await site.close();
-      rmSync(folder, {recursive: true, force: true});
-    }
-  });
+  it(name, options, orSkip(async () => {
+       const folder = tempFolder();
+       cpSync(SITE, folder, {recursive: true});
+       const site = await serveSite(folder);
+       let page;
+       let last;
+       try {
+         page = await openDrill(browser, site.url, {}, {inBrowsersOwn});
+         last = (await test({folder, page, site})) ?? page;
+         await assertSound(last);
+       } finally {
+         if (last !== page) {
+           await last?.closeAll();
+         }
+         await page?.closeAll();
+         await site.close();
+         rmSync(folder, {recursive: true, force: true});
+       }
+     }));
 }
 
 async function assertSound(page) {
@@ -171,6 +172,14 @@ async function visit(page) {
   return performance.now() - start;
 }
 
+// A visit with the network gone: the browser offline, and the server gone, which the service
+// worker's own requests still reach while the browser is offline.
+async function visitOffline(page, site) {
+  await page.setOfflineMode(true);
+  await site.close();
+  await visit(page);
+}
+
 const GREETING = {
   file: 'index.wasm',
   from: 'problems in each set',
@@ -207,11 +216,7 @@ describe(`the site, installed (${BROWSER})`, () => {
 
   withSite('plays with the network gone after one visit', {}, async ({page, site}) => {
     await controlled(page);
-    // The browser offline, and the server gone, which the service worker's own requests
-    // still reach while the browser is offline.
-    await page.setOfflineMode(true);
-    await site.close();
-    await visit(page);
+    await visitOffline(page, site);
     await startSet(page, 10);
     const {sum} = await waitForProblem(page);
     await type(page, `${sum}\n`);
@@ -242,12 +247,31 @@ describe(`the site, installed (${BROWSER})`, () => {
           change(folder);
           site.answer = 'unavailable';
           assert.equal(await update(page), 'redundant');
-          await page.setOfflineMode(true);
-          await site.close();
-          await visit(page);
+          await visitOffline(page, site);
           assertServed(await asServed(page, Object.keys(old)), old, 'the build kept before');
         });
   }
+
+  withSite(
+      'takes a server rolled back to a build still kept without its files, and plays it offline',
+      {}, async ({folder, page, site}) => {
+        await controlled(page);
+        await visit(page);
+        const before = `${folder}-before`;
+        cpSync(folder, before, {recursive: true});
+        try {
+          const old = built(folder, workerOf(folder).files);
+          rebuild(folder, ...Object.values(GREETING));
+          assert.equal(await update(page), 'kept');
+          cpSync(before, folder, {recursive: true});
+          site.answer = 'unavailable';
+          assert.equal(await update(page), 'kept');
+          await visitOffline(page, site);
+          assertServed(await asServed(page, Object.keys(old)), old, 'the build rolled back to');
+        } finally {
+          rmSync(before, {recursive: true, force: true});
+        }
+      });
 
   withSite(
       'keeps an open page at its build beside a page of the new one, and the old build goes ' +
@@ -303,7 +327,7 @@ describe(`the site, installed (${BROWSER})`, () => {
   }
 
   it('reaches a visit after the browser is started again with a new build within one visit',
-     async () => {
+     orSkip(async () => {
        const folder = tempFolder();
        const profile = tempFolder();
        cpSync(SITE, folder, {recursive: true});
@@ -330,5 +354,5 @@ describe(`the site, installed (${BROWSER})`, () => {
          rmSync(folder, {recursive: true, force: true});
          rmSync(profile, {recursive: true, force: true});
        }
-     });
+     }));
 });
