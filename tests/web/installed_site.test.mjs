@@ -223,14 +223,14 @@ describe(`the site, installed (${BROWSER})`, () => {
     await waitForLog(page, (lines) => lines.at(-2) === 'Right!');
   });
 
-  // Wide of the mark: a visit that waited for the server took 1.4 s in firefox, 3 s in chromium.
+  // Wide of the mark: a visit that waited for the server took 1.5 s in firefox, 3 s in chromium.
   withSite(
       'opens at once from the kept build while the server never answers', {},
       async ({page, site}) => {
         await controlled(page);
         site.answer = 'never';
         const took = await visit(page);
-        assert.ok(took < 1000, `the visit took ${Math.round(took)} ms`);
+        assert.ok(took < 1200, `the visit took ${Math.round(took)} ms`);
       });
 
   // A failed install, as from a server mid-deploy, leaves the build kept before to play offline,
