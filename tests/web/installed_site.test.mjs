@@ -214,6 +214,35 @@ describe(`the site, installed (${BROWSER})`, () => {
             await kept(page), {[PREFIX + build]: files.map((file) => `/${file}`).sort()});
       });
 
+  withSite(
+      'is a web app in the console\'s black, with an icon for any system and one to be cut to shape',
+      {}, async ({page}) => {
+        const looks = await page.evaluate(async () => {
+          const manifest =
+              await (await fetch(document.querySelector('link[rel="manifest"]').href)).json();
+          // Each colour as the page computes it, to compare with the console's.
+          const computed = (value) => {
+            const probe = document.createElement('i');
+            probe.style.color = value;
+            document.body.append(probe);
+            const colour = getComputedStyle(probe).color;
+            probe.remove();
+            return colour;
+          };
+          return {
+            theme: computed(manifest.theme_color),
+            background: computed(manifest.background_color),
+            console: getComputedStyle(document.getElementById('console')).backgroundColor,
+            purposes: manifest.icons.map((icon) => (icon.purpose ?? 'any').split(' ')),
+          };
+        });
+        assert.equal(looks.theme, looks.console, 'the theme colour');
+        assert.equal(looks.background, looks.console, 'the background colour');
+        assert.ok(
+            looks.purposes.some((purpose) => purpose.includes('maskable')), 'a maskable icon');
+        assert.ok(looks.purposes.some((purpose) => purpose.includes('any')), 'an icon for any');
+      });
+
   withSite('plays with the network gone after one visit', {}, async ({page, site}) => {
     await controlled(page);
     await visitOffline(page, site);
