@@ -112,8 +112,9 @@ function siteFile(request) {
   return url.pathname.slice(scope.pathname.length) || 'index.html';
 }
 
-// Pages opened now play the newest build kept whole; every other request
-// is served from the build its page came from. A file that build does not hold is the server's.
+// Pages opened now play the newest build kept whole; every other request is served from the build
+// its page came from, or, for a page with no record (two pages opening at once may each tidy away
+// the other's), from the newest, which it opened with. A file that build lacks is the server's.
 async function respond(event, file) {
   let build;
   if (event.request.mode === 'navigate') {
@@ -123,7 +124,7 @@ async function respond(event, file) {
     }
     event.waitUntil(tidy(event.resultingClientId));
   } else {
-    build = (await pinnedBuild(event.clientId)) ?? CACHE;
+    build = (await pinnedBuild(event.clientId)) ?? (await newestBuild());
   }
   return (await caches.match(file, {cacheName: build})) ?? fetch(event.request);
 }
