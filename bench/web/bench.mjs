@@ -2,15 +2,18 @@
 // the opening of the one file until the frame that shows the biggest-sum prompt, the Enter of an
 // answer until the frame that shows its verdict (both again with the processor throttled four
 // times, as on a cheap school laptop), the processor time of the page's own thread in the
-// four-second pause, and the memory of a long game. Prints the figures and their targets; exits
+// four-second pause, the memory of a long game, and the site as a returning learner meets it: the
+// first visit, and a visit after the browser is started again with the server up, gone, and never
+// answering, each to the frame that shows the prompt. Prints the figures and their targets; exits
 // 0 when every target is met, 1 when one is missed, 2 when something could not be measured.
 // bench/web/run builds the page and installs the driver, then runs this with its environment.
 
-import {readdirSync, readFileSync, statSync} from 'node:fs';
+import {cpSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync} from 'node:fs';
+import {tmpdir} from 'node:os';
 import {join} from 'node:path';
 import {pathToFileURL} from 'node:url';
 
-import {nodeModules} from '../../tests/web/drill_page.mjs';
+import {launchBrowser, median, serveSite, sleep} from '../../tests/web/drill_page.mjs';
 
 const ONE_FILE = process.env.ADDITION_DRILL_PAGE;
 const SITE = process.env.ADDITION_DRILL_SITE;
@@ -21,6 +24,7 @@ const SET_SIZE = 50;
 const PAUSES = 3;       // the highest counts
 const LONG_GAME = 20;   // sets
 const SLOW_DEVICE = 4;  // times slower processor
+const RETURNS = 5;      // learners, each visiting once and coming back three times
 
 // The ends of the drill's texts that the measurements wait for.
 const PROMPT_END = '(4-99)?';
@@ -55,24 +59,7 @@ function progress(what, done, total) {
   }
 }
 
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-function median(values) {
-  const sorted = [...values].sort((a, b) => a - b);
-  const middle = sorted.length >> 1;
-  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
-}
-
 // ---- The browser and the page
-
-function launchBrowser(puppeteer) {
-  const args = ['--no-first-run', '--no-default-browser-check'];
-  // Chromium's sandbox refuses to run as root; any other user keeps it.
-  if (process.getuid?.() === 0) {
-    args.push('--no-sandbox');
-  }
-  return puppeteer.launch({executablePath: CHROMIUM, headless: true, args});
-}
 
 // A fresh page in a browser context of its own, so in a renderer process of its own, with its
 // DevTools session.
@@ -171,6 +158,37 @@ function bytesIn(path) {
       entry.size;
 }
 
+// Each frame of the page looks for the prompt in the console, and the frame that first shows it
+// is done once a task after its drawing runs: its time from the start of the navigation.
+const watchPromptFrame = (page) => page.evaluateOnNewDocument((promptEnd) => {
+  window.promptFrame = new Promise((resolve) => {
+    const look = () => {
+      const view = document.getElementById('console');
+      if (view && view.textContent.trimEnd().endsWith(promptEnd)) {
+        const drawn = new MessageChannel();
+        drawn.port1.onmessage = () => resolve(performance.now());
+        drawn.port2.postMessage(null);
+      } else {
+        requestAnimationFrame(look);
+      }
+    };
+    requestAnimationFrame(look);
+  });
+}, PROMPT_END);
+
+async function promptFrame(page) {
+  const time = await page.evaluate(
+      (timeout) => Promise.race([
+        window.promptFrame,
+        new Promise((resolve) => setTimeout(() => resolve(null), timeout)),
+      ]),
+      10000);
+  if (time === null) {
+    throw new Error(`no frame showed the prompt: ${await page.$eval('body', (b) => b.innerText)}`);
+  }
+  return time;
+}
+
 // From the start of the navigation to the one file until the frame that shows the biggest-sum
 // prompt has been drawn: each frame looks for the prompt in the console, and the frame that
 // first shows it is done once a task after its drawing runs.
@@ -182,32 +200,9 @@ async function openings(browser, rate) {
     const page = await newPage(browser);
     try {
       await throttle(page, rate);
-      await page.evaluateOnNewDocument((promptEnd) => {
-        window.promptFrame = new Promise((resolve) => {
-          const look = () => {
-            const view = document.getElementById('console');
-            if (view && view.textContent.trimEnd().endsWith(promptEnd)) {
-              const drawn = new MessageChannel();
-              drawn.port1.onmessage = () => resolve(performance.now());
-              drawn.port2.postMessage(null);
-            } else {
-              requestAnimationFrame(look);
-            }
-          };
-          requestAnimationFrame(look);
-        });
-      }, PROMPT_END);
+      await watchPromptFrame(page);
       await page.goto(pathToFileURL(ONE_FILE).href);
-      times.push(await page.evaluate(
-          (timeout) => Promise.race([
-            window.promptFrame,
-            new Promise((resolve) => setTimeout(() => resolve(null), timeout)),
-          ]),
-          10000));
-      if (times.at(-1) === null) {
-        throw new Error(
-            `no frame showed the prompt: ${await page.$eval('body', (b) => b.innerText)}`);
-      }
+      times.push(await promptFrame(page));
       if (run === 0) {
         throttled = (await timeOfWork(page)).ms;
       }
@@ -475,6 +470,59 @@ async function longGame(browser) {
   }
 }
 
+// The site on 127.0.0.1, visited as a learner visits it: once, and then after the browser is
+// started again, as each school day, with the server up, gone, and taking the request but never
+// answering; each visit to the frame that shows the prompt. A learner is a browser profile of its
+// own, with the site served afresh.
+const SERVER = {
+  up: 'files',
+  gone: null,
+  silent: 'never'
+};
+async function returns() {
+  const times = {first: [], up: [], gone: [], silent: []};
+  for (let learner = 0; learner < RETURNS; ++learner) {
+    progress('visits to the site', learner, RETURNS);
+    const profile = mkdtempSync(join(tmpdir(), 'addition-drill-profile-'));
+    const folder = mkdtempSync(join(tmpdir(), 'addition-drill-site-'));
+    cpSync(SITE, folder, {recursive: true});
+    const site = await serveSite(folder);
+    const visit = async (when, ready = async () => {}) => {
+      const browser = await launchBrowser({userDataDir: profile});
+      try {
+        const page = await browser.newPage();
+        await watchPromptFrame(page);
+        await page.goto(site.url);
+        times[when].push(await promptFrame(page));
+        await ready(page);
+      } finally {
+        await browser.close();
+      }
+    };
+    try {
+      await visit(
+          'first',
+          (page) => page.waitForFunction(
+              () => navigator.serviceWorker.controller !== null, {timeout: 10000}));
+      for (const [when, answer] of Object.entries(SERVER)) {
+        if (answer) {
+          site.answer = answer;
+        } else {
+          await site.close();
+        }
+        await visit(when);
+      }
+    } finally {
+      await site.close();
+      rmSync(profile, {recursive: true, force: true});
+      rmSync(folder, {recursive: true, force: true});
+    }
+  }
+  progress('visits to the site', RETURNS, RETURNS);
+  return Object.fromEntries(Object.entries(times).map(
+      ([when, list]) => [when, {median: median(list), slowest: Math.max(...list)}]));
+}
+
 // ---- The table
 
 // One line of the table: the figure, its target, and whether it is met.
@@ -487,14 +535,13 @@ function row(figure, value, unit, target, meets) {
 
 const signed = (value, decimals) => `${value >= 0 ? '+' : ''}${value.toFixed(decimals)}`;
 
-const puppeteer = nodeModules('puppeteer-core');
-
 process.stderr.write(`the drill's page in ${CHROMIUM}, headless:\n`);
 const size = {
   oneFile: bytesIn(ONE_FILE),
   site: bytesIn(SITE)
 };
-const browser = await launchBrowser(puppeteer);
+const visits = await returns();
+const browser = await launchBrowser();
 let figures;
 try {
   const version = (await browser.version()).replace(/^\D*/, '');
@@ -537,6 +584,12 @@ const met = [
       added <= 0),
   row(`long game: the screen reader's log, set ${LONG_GAME}`, String(game.last.logLines), '',
       '<= 400', game.last.logLines <= 400),
+  row(`the site's first visit to the prompt, median of ${RETURNS}`, visits.first.median.toFixed(1),
+      'ms', '<= 500 ms', visits.first.median <= 500),
+  ...[['up', 'up'], ['gone', 'gone'], ['silent', 'never answering']].map(
+      ([when, server]) =>
+          row(`back, the server ${server}: slowest of ${RETURNS}`, visits[when].slowest.toFixed(1),
+              'ms', '<= 300 ms', visits[when].slowest <= 300)),
 ].every(Boolean);
 
 console.log(`${''.padEnd(48)} ${'figure'.padStart(10)}  target`);
@@ -552,5 +605,9 @@ console.log(
 console.log(` as DevTools counts them, ${(pause.tasks * 100).toFixed(2)} %. After set 1: heap ${
     (game.first.heap / MB).toFixed(2)} MB,`);
 console.log(` ${game.first.nodes} DOM nodes beside the screen reader's log of ${
-    game.first.logLines} lines.)`);
+    game.first.logLines} lines. The site's visits,`);
+console.log(` the median: back with the server up ${ms(visits.up.median)}, gone ${
+    ms(visits.gone.median)}, never`);
+console.log(` answering ${ms(visits.silent.median)}; the slowest first visit ${
+    ms(visits.first.slowest)}.)`);
 process.exit(met ? 0 : 1);

@@ -1,125 +1,137 @@
 // The site's service worker, sw.js: it keeps the site's files so that the drill plays with the
 // network gone, a build at a time, so that a page never runs with the files of two builds. The
-// build's files go into a cache named after the build, filled whole or not at all. A visit asks
-// the server for a newer build first, and plays the newest build kept whole; every other file of
-// that page then comes from the same build. It keeps nothing else: nothing the learner types, no
-// score, nothing between visits but the program's files.
+// build's files go into a cache named after the build, filled whole or not at all. A visit opens
+// at once from the newest build kept whole, and never waits for the network: the browser looks
+// for a newer build beside it, and a newer build, once kept whole, takes over from the next visit
+// on. It keeps nothing else: nothing the learner types, no score, nothing between visits but the
+// program's files and which build each open page came from.
 'use strict';
 
 // Filled in after linking, from the site's files (make_service_worker.mjs).
 const BUILD = '@BUILD@';
-const FILES = '@FILES@'.split(' ');
+// The file names are plain, so their list is a JSON string in single quotes.
+const FILES = JSON.parse('@FILES@');
 
 const PREFIX = 'addition-drill-';
 const CACHE = PREFIX + BUILD;
-// How long a visit waits to hear of a newer build before it plays the newest it has.
-const UPDATE_WAIT_MS = 3000;
+// Which build each open page came from, and which build was kept whole last, kept beside the
+// builds so that they outlive this worker, which the browser stops whenever it is idle.
+const PAGES = PREFIX + 'pages';
+const pageAddress = (clientId) => new URL(`.pages/${clientId}`, self.registration.scope).href;
+const NEWEST = new URL('.newest', self.registration.scope).href;
 
-// The build each open page came from, by the page's client. It lives as long as the worker runs;
-// a page's files are all asked for as it opens. A page the worker does not know of (as after the
-// worker was stopped) keeps the build of its first request.
-const pageBuilds = new Map();
+// A cache is filled by one addAll, all its files or none, so any file in it tells it is whole.
+const whole = async (name) =>
+    (await caches.has(name)) && (await (await caches.open(name)).keys()).length > 0;
 
 self.addEventListener('install', (event) => {
   event.waitUntil((async () => {
-    // Made anew, so that the order of the caches is the order in which their builds came.
-    await caches.delete(CACHE);
-    const cache = await caches.open(CACHE);
-    try {
-      // From the server, never from the browser's HTTP cache, which may hold an older build.
-      await cache.addAll(FILES.map((file) => new Request(file, {cache: 'reload'})));
-    } catch (error) {
-      await caches.delete(CACHE);
-      throw error;
-    }
-  })());
-});
-
-// Once no page of an older build is open, the older builds go. The pages open now are those that
-// registered this worker, loaded from the server with this build.
-self.addEventListener('activate', (event) => {
-  event.waitUntil((async () => {
-    for (const name of await caches.keys()) {
-      if (name.startsWith(PREFIX) && name !== CACHE) {
-        await caches.delete(name);
+    // A build already kept whole (the same build again, or one rolled back to) stays as it is.
+    if (!(await whole(CACHE))) {
+      const cache = await caches.open(CACHE);
+      try {
+        // From the server, never from the browser's HTTP cache, which may hold an older build.
+        await cache.addAll(FILES.map((file) => new Request(file, {cache: 'reload'})));
+      } catch (error) {
+        // Nothing went in: the empty cache goes, and the build kept before plays on.
+        await caches.delete(CACHE);
+        throw error;
       }
     }
-    await self.clients.claim();
-    for (const client of await self.clients.matchAll()) {
-      pageBuilds.set(client.id, CACHE);
-    }
+    // The newest build, kept whole, opens the next visit, whichever worker answers it (an older one
+    // may answer until its pages close), and this worker takes over as soon as the browser lets it.
+    await (await caches.open(PAGES)).put(NEWEST, new Response(BUILD));
+    await self.skipWaiting();
   })());
 });
 
-// The site's file that a request asks for, or null for any other address.
+// The newest build kept whole: the one kept last, or this worker's.
+async function newestBuild() {
+  const newest = await caches.match(NEWEST, {cacheName: PAGES});
+  const build = newest && PREFIX + (await newest.text());
+  return build && (await whole(build)) ? build : CACHE;
+}
+
+async function pinnedBuild(clientId) {
+  const pinned = await caches.match(pageAddress(clientId), {cacheName: PAGES});
+  return pinned ? pinned.text() : null;
+}
+
+async function pin(clientId, build) {
+  const pages = await caches.open(PAGES);
+  await pages.put(pageAddress(clientId), new Response(build));
+}
+
+// The records of pages closed go, and so do the builds that no open page came from, but the newest.
+// Run as the worker takes over and at each visit, as the browser tells of no page closing; the
+// page opening then is not yet listed as open.
+async function tidy(opening = '') {
+  const open = new Set((await self.clients.matchAll({includeUncontrolled: true})).map((c) => c.id));
+  const inUse = new Set([await newestBuild()]);
+  const pages = await caches.open(PAGES);
+  for (const request of await pages.keys()) {
+    if (request.url === NEWEST) {
+      continue;
+    }
+    const clientId = new URL(request.url).pathname.split('/').at(-1);
+    const build = await (await pages.match(request)).text();
+    if (open.has(clientId) || clientId === opening) {
+      inUse.add(build);
+    } else {
+      await pages.delete(request);
+    }
+  }
+  for (const name of await caches.keys()) {
+    if (name.startsWith(PREFIX) && name !== PAGES && !inUse.has(name)) {
+      await caches.delete(name);
+    }
+  }
+}
+
+// The pages open now that came from no build of this worker's (as the first visit, loaded from
+// the server with this build) are this build's.
+self.addEventListener('activate', (event) => {
+  event.waitUntil((async () => {
+    await self.clients.claim();
+    for (const client of await self.clients.matchAll()) {
+      if (!(await pinnedBuild(client.id))) {
+        await pin(client.id, CACHE);
+      }
+    }
+    await tidy();
+  })());
+});
+
+// A request for a file of the site: an address in the worker's scope, the scope itself the page.
 function siteFile(request) {
   const url = new URL(request.url);
   const scope = new URL(self.registration.scope);
   if (url.origin !== scope.origin || !url.pathname.startsWith(scope.pathname)) {
     return null;
   }
-  const file = url.pathname.slice(scope.pathname.length) || 'index.html';
-  return FILES.includes(file) ? file : null;
+  return url.pathname.slice(scope.pathname.length) || 'index.html';
 }
 
-// The cache of the newest build kept whole. A cache is filled by one addAll, all its files or
-// none, so its page tells whether it is whole.
-async function newestBuild() {
-  const names = (await caches.keys()).filter((name) => name.startsWith(PREFIX));
-  for (const name of names.reverse()) {
-    if (await caches.match('index.html', {cacheName: name})) {
-      return name;
-    }
-  }
-  return CACHE;
-}
-
-// Settles once the worker has installed, or failed to.
-function installed(worker) {
-  return new Promise((resolve) => {
-    const settled = () => {
-      // A worker just fetched is 'parsed' before it is 'installing'.
-      if (worker.state !== 'parsed' && worker.state !== 'installing') {
-        resolve();
-      }
-    };
-    worker.addEventListener('statechange', settled);
-    settled();
-  });
-}
-
-// Asks the server for a newer build, and lets it install: its cache is then whole.
-async function lookForNewBuild() {
-  try {
-    await self.registration.update();
-    const newer = self.registration.installing;
-    if (newer) {
-      await installed(newer);
-    }
-  } catch {
-    // Offline, or the server is away: the newest build kept here plays.
-  }
-}
-
-const waitAtMost = (ms, promise) =>
-    Promise.race([promise, new Promise((resolve) => setTimeout(resolve, ms))]);
-
+// Pages opened now play the newest build kept whole; every other request is served from the build
+// its page came from, or, for a page with no record (two pages opening at once may each tidy away
+// the other's), from the newest, which it opened with. A file that build lacks is the server's.
 async function respond(event, file) {
   let build;
   if (event.request.mode === 'navigate') {
-    await waitAtMost(UPDATE_WAIT_MS, lookForNewBuild());
     build = await newestBuild();
-    pageBuilds.set(event.resultingClientId, build);
+    if (event.resultingClientId) {
+      await pin(event.resultingClientId, build);
+    }
+    event.waitUntil(tidy(event.resultingClientId));
   } else {
-    build = pageBuilds.get(event.clientId) ?? (await newestBuild());
-    pageBuilds.set(event.clientId, build);
+    build = (await pinnedBuild(event.clientId)) ?? (await newestBuild());
   }
   return (await caches.match(file, {cacheName: build})) ?? fetch(event.request);
 }
 
 self.addEventListener('fetch', (event) => {
   const file = siteFile(event.request);
-  if (file) {
+  if (file && event.request.method === 'GET') {
     event.respondWith(respond(event, file));
   }
 });

@@ -16,6 +16,7 @@ import {
   logLines,
   ONE_FILE,
   openDrill,
+  orSkip,
   policyViolations,
   pressWithControl,
   screen,
@@ -69,20 +70,20 @@ function play(name, options, game) {
     [options, game] = [{}, options];
   }
   const {skip, ...screen} = options;
-  it(name, {skip}, async (t) => {
-    const page = await openDrill(browser, url, screen);
-    try {
-      await game(page, t);
-      assert.deepEqual(page.errors, [], 'the page reported errors');
-      assert.deepEqual(await policyViolations(page), [], 'the page broke its policy');
-      const asked = page.requests.filter((address) => !address.startsWith('data:'));
-      assert.deepEqual(
-          asked.filter((address) => !ownFiles().includes(address)), [],
-          'the page asked for more than its own files');
-    } finally {
-      await page.closeAll();
-    }
-  });
+  it(name, {skip}, orSkip(async (t) => {
+       const page = await openDrill(browser, url, screen);
+       try {
+         await game(page, t);
+         assert.deepEqual(page.errors, [], 'the page reported errors');
+         assert.deepEqual(await policyViolations(page), [], 'the page broke its policy');
+         const asked = page.requests.filter((address) => !address.startsWith('data:'));
+         assert.deepEqual(
+             asked.filter((address) => !ownFiles().includes(address)), [],
+             'the page asked for more than its own files');
+       } finally {
+         await page.closeAll();
+       }
+     }));
 }
 
 // The policy of each form, its hashes shown as 'sha256'.
@@ -652,7 +653,6 @@ describe(`the drill's page (${FORM})`, () => {
         await waitForScreen(page, /= {2}yn$/);
         assert.equal(await page.$eval('#keyboard', (field) => field.value), 'yn');
         // The last key brings up the system's keyboard, for anything else.
-        await tap(['system-keyboard']).catch(() => {});
         await page.tap('#system-keyboard');
         assert.deepEqual(
             await page.$eval(
@@ -899,7 +899,8 @@ describe(`the drill's page (${FORM})`, () => {
     assert.deepEqual(
         played.map((file) => url + file).filter((address) => !loaded.includes(address)), [],
         'what the page needs to play');
-    // What a page may keep is the service worker's: the site's own files, nothing else.
+    // What a page may keep is the service worker's: the site's own files, and its records of which
+    // build the open pages came from and which is newest, each a build's name and nothing else.
     const stored = await page.evaluate(async () => ({
                                          cookies: document.cookie,
                                          local: localStorage.length,
@@ -910,14 +911,26 @@ describe(`the drill's page (${FORM})`, () => {
                                            for (const name of await caches?.keys() ?? []) {
                                              const cache = await caches.open(name);
                                              for (const request of await cache.keys()) {
-                                               kept.push(request.url);
+                                               // The site's files are large: their
+                                               // addresses tell them.
+                                               const record = request.url.includes('/.');
+                                               const body = record &&
+                                                   (await (await cache.match(request)).text());
+                                               kept.push({address: request.url, body});
                                              }
                                            }
                                            return kept;
                                          })(),
                                        }));
+    const workersRecord = ({address, body}) =>
+        (address === `${url}.newest` || address.startsWith(`${url}.pages/`)) &&
+        /^(addition-drill-)?[0-9a-f]{16}$/.test(body);
     assert.deepEqual(
-        {...stored, cached: stored.cached.filter((address) => !ownFiles().includes(address))},
+        {
+          ...stored,
+          cached: stored.cached.filter(
+              (entry) => !ownFiles().includes(entry.address) && !workersRecord(entry)),
+        },
         {cookies: '', local: 0, session: 0, databases: 0, cached: []});
   });
 });

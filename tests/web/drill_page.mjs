@@ -52,12 +52,15 @@ export const SITE = process.env.ADDITION_DRILL_SITE;
 // through WebDriver BiDi.
 export const BROWSER = process.env.ADDITION_DRILL_BROWSER ?? 'chromium';
 
-export function launchBrowser() {
+// The browser, with a profile of its own in userDataDir if given, which outlives the browser as a
+// learner's does.
+export function launchBrowser({userDataDir} = {}) {
   if (BROWSER === 'firefox') {
     return puppeteer.launch({
       browser: 'firefox',
       executablePath: process.env.ADDITION_DRILL_FIREFOX ?? '/usr/bin/firefox-esr',
       headless: true,
+      userDataDir,
     });
   }
   const args = ['--no-first-run', '--no-default-browser-check'];
@@ -69,8 +72,32 @@ export function launchBrowser() {
     executablePath: process.env.ADDITION_DRILL_CHROMIUM ?? '/usr/bin/chromium',
     headless: true,
     args,
+    userDataDir,
   });
 }
+
+// Why a test cannot run, when the error is the browser's driver lacking a command the test needs
+// (as firefox-esr 140's lacks emulation.setScreenOrientationOverride), found by trying it; null
+// for any other error, which is the test's to report.
+export function driverLacks(error) {
+  const message = String(error?.message ?? '');
+  const lacking = error?.name === 'UnsupportedOperation' ||
+      /unknown command|unsupported operation|not supported/i.test(message);
+  return lacking ? `${BROWSER}'s driver cannot do this: ${message.split('\n')[0]}` : null;
+}
+
+// A test that skips itself, with the reason, where the browser's driver lacks what it needs.
+export const orSkip = (test) => async (t, ...rest) => {
+  try {
+    return await test(t, ...rest);
+  } catch (error) {
+    const reason = driverLacks(error);
+    if (!reason) {
+      throw error;
+    }
+    t.skip(reason);
+  }
+};
 
 // Why a test runs in chromium only, as node:test's reason to skip it in another engine.
 export const chromiumOnly = (reason) =>
@@ -85,47 +112,74 @@ const CONTENT_TYPES = {
   '.webmanifest': 'application/manifest+json',
 };
 
-// The site folder served on 127.0.0.1, as any static web server would serve it.
+// The site folder served on 127.0.0.1, as any static web server would serve it, with the caching
+// headers many send. Its answer may be set: 'files' as the files, 'unavailable' as a server
+// mid-deploy answering 503 for all but sw.js, 'never' as a server that takes the request and never
+// answers.
 export async function serveSite(folder) {
+  const held = new Set();
   const server = createServer((request, response) => {
     const path = new URL(request.url, 'http://127.0.0.1').pathname;
     const file = join(folder, path === '/' ? 'index.html' : path);
+    if (site.answer === 'never') {
+      held.add(response);
+      return;
+    }
+    if (site.answer === 'unavailable' && path !== '/sw.js') {
+      response.writeHead(503).end();
+      return;
+    }
     try {
       const body = readFileSync(file);
-      response.writeHead(200, {'Content-Type': CONTENT_TYPES[extname(file)] ?? 'text/plain'});
+      response.writeHead(200, {
+        'Content-Type': CONTENT_TYPES[extname(file)] ?? 'text/plain',
+        'Cache-Control': 'max-age=3600',
+      });
       response.end(body);
     } catch {
       response.writeHead(404).end();
     }
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  return {
+  const site = {
     url: `http://127.0.0.1:${server.address().port}/`,
+    answer: 'files',
     // Gone at once, as when the network is: the browser's open connections with it.
     close: () => new Promise((resolve) => {
       server.close(resolve);
       server.closeAllConnections();
+      held.clear();
     }),
   };
+  return site;
 }
 
 // A fresh page with the drill open at its biggest-sum prompt. requests collects every address
 // the page asks for, from its opening to the end of the test. A screen is its size in CSS pixels,
 // with the device's scale, and for a phone or a tablet isMobile and hasTouch. The page has a
 // browser context of its own, like a private window, unless inBrowsersOwn: then it opens where
-// the learner's own pages do, which a site must for the browser to install it.
-export async function openDrill(browser, url, screen = {}, {inBrowsersOwn = false} = {}) {
-  const context =
-      inBrowsersOwn ? browser.defaultBrowserContext() : await browser.createBrowserContext();
+// the learner's own pages do, which a site must for the browser to install it, or in a context
+// given, beside another page; both close with the page alone.
+export async function openDrill(browser, url, screen = {}, {inBrowsersOwn = false, beside} = {}) {
+  const own = inBrowsersOwn || beside;
+  const context = beside ? beside.browserContext() :
+      inBrowsersOwn      ? browser.defaultBrowserContext() :
+                           await browser.createBrowserContext();
   const page = await context.newPage();
-  page.closeAll = () => inBrowsersOwn ? page.close() : context.close();
+  page.closeAll = () => own ? page.close() : context.close();
   try {
     await watchPolicy(page);
     page.requests = [];
     page.on('request', (request) => page.requests.push(request.url()));
     page.errors = [];
     page.on('pageerror', (error) => page.errors.push(error.message));
-    await page.setViewport({width: 1024, height: 768, ...screen});
+    // A screen of the test's own needs the driver's emulation; the usual one is the browser's
+    // window where the driver cannot set it.
+    await page.setViewport({width: 1024, height: 768, ...screen}).catch((error) => {
+      if (Object.keys(screen).length > 0 || !driverLacks(error)) {
+        throw error;
+      }
+    });
     await page.goto(url);
     await waitForLog(page, (lines) => lines.at(-1) === dialogue.PROMPT.trim());
   } catch (error) {

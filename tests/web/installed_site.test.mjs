@@ -1,10 +1,11 @@
 // The site served on 127.0.0.1 as a school's web server serves it: it installs, plays again with
-// the network gone after one visit, and a rebuilt site reaches the page whole at the next visit.
-// Each test serves a copy of the built site of its own, which it may rebuild.
+// the network gone after one visit, opens at once whatever the server does, and a rebuilt site
+// reaches the visit after the one that found it, whole. Each test serves a copy of the built site
+// of its own, which it may rebuild.
 
 import assert from 'node:assert/strict';
 import {execFileSync} from 'node:child_process';
-import {cpSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
+import {cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
 import {after, before, describe, it} from 'node:test';
@@ -16,9 +17,11 @@ import {
   dialogue,
   launchBrowser,
   openDrill,
+  orSkip,
   policyViolations,
   serveSite,
   SITE,
+  sleep,
   startSet,
   type,
   waitForLog,
@@ -27,7 +30,20 @@ import {
 } from './drill_page.mjs';
 
 const platform = fileURLToPath(new URL('../../platform/web/', import.meta.url));
-const workerFiles = (folder) => readdirSync(folder).filter((file) => file !== 'sw.js').sort();
+const TEMPLATE = join(platform, 'service_worker.js');
+const PREFIX = 'addition-drill-';
+
+// The files the worker of a site keeps, in the build's order, and the build's name, as its sw.js
+// names them.
+const workerOf = (folder) => {
+  const code = readFileSync(join(folder, 'sw.js'), 'utf8');
+  return {
+    build: code.match(/^const BUILD = '(\w+)';$/m)[1],
+    files: JSON.parse(code.match(/^const FILES = JSON.parse\('(.*)'\);$/m)[1]),
+  };
+};
+
+const tempFolder = () => mkdtempSync(join(tmpdir(), 'addition-drill-site-'));
 
 let browser;
 before(async () => {
@@ -35,41 +51,79 @@ before(async () => {
 });
 after(() => browser?.close());
 
-// A copy of the built site, served, and closed and removed however the test ends.
+// A copy of the built site, served, and closed and removed however the test ends. The page the test
+// ends on (its own, unless it says another) reported no error and kept its policy.
 function withSite(name, {inBrowsersOwn, ...options}, test) {
-  it(name, options, async () => {
-    const folder = mkdtempSync(join(tmpdir(), 'addition-drill-site-'));
-    cpSync(SITE, folder, {recursive: true});
-    const site = await serveSite(folder);
-    let page;
-    try {
-      page = await openDrill(browser, site.url, {}, {inBrowsersOwn});
-      await test({folder, page, closeServer: () => site.close()});
-      assert.deepEqual(page.errors, [], 'the page reported errors');
-      assert.deepEqual(await policyViolations(page), [], 'the page broke its policy');
-    } finally {
-      await page?.closeAll();
-      await site.close();
-      rmSync(folder, {recursive: true, force: true});
-    }
-  });
+  it(name, options, orSkip(async () => {
+       const folder = tempFolder();
+       cpSync(SITE, folder, {recursive: true});
+       const site = await serveSite(folder);
+       let page;
+       let last;
+       try {
+         page = await openDrill(browser, site.url, {}, {inBrowsersOwn});
+         last = (await test({folder, page, site})) ?? page;
+         await assertSound(last);
+       } finally {
+         if (last !== page) {
+           await last?.closeAll();
+         }
+         await page?.closeAll();
+         await site.close();
+         rmSync(folder, {recursive: true, force: true});
+       }
+     }));
+}
+
+async function assertSound(page) {
+  assert.deepEqual(page.errors, [], 'the page reported errors');
+  assert.deepEqual(await policyViolations(page), [], 'the page broke its policy');
 }
 
 // Until the service worker has installed the site and controls the page.
 const controlled = (page) =>
     page.waitForFunction(() => navigator.serviceWorker.controller !== null, {timeout: 10000});
 
-// What the service worker has kept: each cache's name and the files in it.
-const kept = (page) => page.evaluate(async () => {
-  const caches_ = {};
+// What the service worker has kept of each build: each cache's name and the files in it.
+const kept = (page) => page.evaluate(async (prefix) => {
+  const builds = {};
   for (const name of await caches.keys()) {
-    const cache = await caches.open(name);
-    caches_[name] = (await cache.keys()).map((request) => new URL(request.url).pathname).sort();
+    if (name !== `${prefix}pages`) {
+      const cache = await caches.open(name);
+      builds[name] = (await cache.keys()).map((request) => new URL(request.url).pathname).sort();
+    }
   }
-  return caches_;
+  return builds;
+}, PREFIX);
+
+// Until the build is kept whole and installed, so that the next visit plays it.
+const buildKept = (page, {build, files}) => page.waitForFunction(async (name, count) => {
+  const registration = await navigator.serviceWorker.getRegistration();
+  return (await caches.has(name)) && (await (await caches.open(name)).keys()).length === count &&
+      !registration.installing;
+}, {timeout: 20000, polling: 100}, PREFIX + build, files.length);
+
+// Asks for a newer build and waits until it is kept or its worker failed: 'kept' or 'redundant'.
+const update = (page) => page.evaluate(async () => {
+  const registration = await navigator.serviceWorker.getRegistration();
+  const found = new Promise((resolve) => {
+    registration.addEventListener('updatefound', () => resolve(registration.installing));
+  });
+  await registration.update();
+  const worker = registration.installing ?? registration.waiting ??
+      (await Promise.race([found, new Promise((resolve) => setTimeout(resolve, 5000))]));
+  while (worker && ['parsed', 'installing'].includes(worker.state)) {
+    await new Promise((resolve) => worker.addEventListener('statechange', resolve, {once: true}));
+  }
+  return !worker ? 'no newer build' : worker.state === 'redundant' ? 'redundant' : 'kept';
 });
 
-// The site rebuilt with the file changed: the worker made anew, as the build makes it.
+// The worker made anew as the build makes it: its template and the files in the build's order.
+const makeWorker = (folder, template = TEMPLATE) => execFileSync(
+    process.execPath,
+    [join(platform, 'make_service_worker.mjs'), template, folder, ...workerOf(folder).files]);
+
+// The site rebuilt with one file changed in place.
 function rebuild(folder, file, from, to) {
   const path = join(folder, file);
   const bytes = readFileSync(path);
@@ -77,10 +131,18 @@ function rebuild(folder, file, from, to) {
   assert.ok(at >= 0 && from.length === to.length, `"${from}" in ${file}`);
   bytes.write(to, at, 'latin1');
   writeFileSync(path, bytes);
-  execFileSync(process.execPath, [
-    join(platform, 'make_service_worker.mjs'), join(platform, 'service_worker.js'), folder,
-    ...workerFiles(folder)
-  ]);
+  makeWorker(folder);
+}
+
+// The site rebuilt with only its worker's template changed, as a change to the worker alone.
+function rebuildWorker(folder) {
+  const template = join(folder, '..', `${folder.split('/').at(-1)}-sw.js`);
+  writeFileSync(template, `${readFileSync(TEMPLATE, 'utf8')}// changed\n`);
+  try {
+    makeWorker(folder, template);
+  } finally {
+    rmSync(template);
+  }
 }
 
 // The bytes of each of the site's files, as the page's own requests get them.
@@ -93,7 +155,49 @@ const asServed = (page, files) => page.evaluate(async (files) => {
   return served;
 }, files);
 
+const built = (folder, files) =>
+    Object.fromEntries(files.map((file) => [file, readFileSync(join(folder, file), 'latin1')]));
+
+function assertServed(served, expected, which) {
+  for (const [name, bytes] of Object.entries(expected)) {
+    assert.ok(served[name] === bytes, `${name} of ${which}`);
+  }
+}
+
+// A visit: the page opened again, and the time until its prompt.
+async function visit(page) {
+  const start = performance.now();
+  await page.reload();
+  await waitForLog(page, (lines) => lines.at(-1) === dialogue.PROMPT.trim());
+  return performance.now() - start;
+}
+
+// A visit with the network gone: the browser offline, and the server gone, which the service
+// worker's own requests still reach while the browser is offline.
+async function visitOffline(page, site) {
+  await page.setOfflineMode(true);
+  await site.close();
+  await visit(page);
+}
+
+const GREETING = {
+  file: 'index.wasm',
+  from: 'problems in each set',
+  to: 'problems in each Set'
+};
+
 describe(`the site, installed (${BROWSER})`, () => {
+  it('is built again byte for byte, sw.js too, from the same files', () => {
+    const folder = tempFolder();
+    try {
+      cpSync(SITE, folder, {recursive: true});
+      makeWorker(folder);
+      assert.ok(readFileSync(join(folder, 'sw.js')).equals(readFileSync(join(SITE, 'sw.js'))));
+    } finally {
+      rmSync(folder, {recursive: true, force: true});
+    }
+  });
+
   withSite(
       'installs: a web app with no installability error, whose worker keeps the site\'s files',
       {skip: chromiumOnly('installability needs the DevTools protocol'), inBrowsersOwn: true},
@@ -105,72 +209,179 @@ describe(`the site, installed (${BROWSER})`, () => {
         const {url, errors} = await session.send('Page.getAppManifest');
         assert.ok(url.endsWith('/manifest.webmanifest'), url);
         assert.deepEqual(errors, []);
-        const caches_ = Object.values(await kept(page));
-        assert.deepEqual(caches_, [workerFiles(folder).map((file) => `/${file}`)]);
+        const {build, files} = workerOf(folder);
+        assert.deepEqual(
+            await kept(page), {[PREFIX + build]: files.map((file) => `/${file}`).sort()});
       });
 
-  withSite('plays with the network gone after one visit', {}, async ({page, closeServer}) => {
+  withSite(
+      'is a web app in the console\'s black, with an icon for any system and one to be cut to shape',
+      {}, async ({page}) => {
+        const looks = await page.evaluate(async () => {
+          const manifest =
+              await (await fetch(document.querySelector('link[rel="manifest"]').href)).json();
+          // Each colour as the page computes it, to compare with the console's.
+          const computed = (value) => {
+            const probe = document.createElement('i');
+            probe.style.color = value;
+            document.body.append(probe);
+            const colour = getComputedStyle(probe).color;
+            probe.remove();
+            return colour;
+          };
+          return {
+            theme: computed(manifest.theme_color),
+            background: computed(manifest.background_color),
+            console: getComputedStyle(document.getElementById('console')).backgroundColor,
+            purposes: manifest.icons.map((icon) => (icon.purpose ?? 'any').split(' ')),
+          };
+        });
+        assert.equal(looks.theme, looks.console, 'the theme colour');
+        assert.equal(looks.background, looks.console, 'the background colour');
+        assert.ok(
+            looks.purposes.some((purpose) => purpose.includes('maskable')), 'a maskable icon');
+        assert.ok(looks.purposes.some((purpose) => purpose.includes('any')), 'an icon for any');
+      });
+
+  withSite('plays with the network gone after one visit', {}, async ({page, site}) => {
     await controlled(page);
-    // The browser offline, and the server gone, which the service worker's own requests
-    // still reach while the browser is offline.
-    await page.setOfflineMode(true);
-    await closeServer();
-    await page.reload();
-    await waitForLog(page, (lines) => lines.at(-1) === dialogue.PROMPT.trim());
+    await visitOffline(page, site);
     await startSet(page, 10);
     const {sum} = await waitForProblem(page);
     await type(page, `${sum}\n`);
     await waitForLog(page, (lines) => lines.at(-2) === 'Right!');
   });
 
+  // Wide of the mark: a visit that waited for the server took 1.5 s in firefox, 3 s in chromium.
   withSite(
-      'keeps an open page at its build while a rebuilt site reaches a page opened beside it', {},
-      async ({folder, page}) => {
+      'opens at once from the kept build while the server never answers', {},
+      async ({page, site}) => {
+        await controlled(page);
+        site.answer = 'never';
+        const took = await visit(page);
+        assert.ok(took < 1200, `the visit took ${Math.round(took)} ms`);
+      });
+
+  // A failed install, as from a server mid-deploy, leaves the build kept before to play offline,
+  // whether the worker alone changed (the same files) or the files too.
+  for (const {what, change} of
+           [{what: 'the worker alone', change: rebuildWorker},
+            {what: 'index.wasm', change: (folder) => rebuild(folder, ...Object.values(GREETING))},
+  ]) {
+    withSite(
+        `plays the kept build offline when a new build with ${what} changed fails to install`, {},
+        async ({folder, page, site}) => {
+          await controlled(page);
+          const old = built(folder, workerOf(folder).files);
+          change(folder);
+          site.answer = 'unavailable';
+          assert.equal(await update(page), 'redundant');
+          await visitOffline(page, site);
+          assertServed(await asServed(page, Object.keys(old)), old, 'the build kept before');
+        });
+  }
+
+  withSite(
+      'takes a server rolled back to a build still kept without its files, and plays it offline',
+      {}, async ({folder, page, site}) => {
+        await controlled(page);
+        await visit(page);
+        const before = `${folder}-before`;
+        cpSync(folder, before, {recursive: true});
+        try {
+          const old = built(folder, workerOf(folder).files);
+          rebuild(folder, ...Object.values(GREETING));
+          assert.equal(await update(page), 'kept');
+          cpSync(before, folder, {recursive: true});
+          site.answer = 'unavailable';
+          assert.equal(await update(page), 'kept');
+          await visitOffline(page, site);
+          assertServed(await asServed(page, Object.keys(old)), old, 'the build rolled back to');
+        } finally {
+          rmSync(before, {recursive: true, force: true});
+        }
+      });
+
+  withSite(
+      'keeps an open page at its build beside a page of the new one, and the old build goes ' +
+          'once its last page has closed',
+      {}, async ({folder, page}) => {
         await controlled(page);
         // A second visit, so that the page came through the worker.
-        await page.reload();
-        await waitForLog(page, (lines) => lines.at(-1) === dialogue.PROMPT.trim());
-        const files = workerFiles(folder);
-        const before = await asServed(page, files);
-        rebuild(folder, 'index.wasm', 'problems in each set', 'problems in each Set');
-        const beside = await page.browserContext().newPage();
-        try {
-          await beside.goto(page.url());
-          await waitForScreen(beside, (text) => text.includes('problems in each Set'));
-        } finally {
-          await beside.close();
+        await visit(page);
+        const old = built(folder, workerOf(folder).files);
+        rebuild(folder, ...Object.values(GREETING));
+        assert.equal(await update(page), 'kept');
+        const beside = await openDrill(browser, page.url(), {}, {beside: page});
+        await waitForScreen(beside, (text) => text.includes(GREETING.to));
+        // The open page's worker was stopped meanwhile, as the browser does when it is idle.
+        if (BROWSER === 'chromium') {
+          const session = await page.createCDPSession();
+          await session.send('ServiceWorker.enable');
+          await session.send('ServiceWorker.stopAllWorkers');
         }
-        const served = await asServed(page, files);
-        for (const name of files) {
-          assert.ok(served[name] === before[name], `${name} of the open page's build`);
-        }
+        assertServed(await asServed(page, Object.keys(old)), old, 'the open page\'s build');
+        assert.equal(Object.keys(await kept(page)).length, 2, 'both builds kept');
+        await assertSound(page);
+        await page.close();
+        await visit(beside);
+        assert.deepEqual(Object.keys(await kept(beside)), [PREFIX + workerOf(folder).build]);
+        return beside;
       });
 
   // One byte of each kind of file: the page, its script, and its WebAssembly, whose greeting shows.
   const CHANGES = [
     {file: 'index.html', from: 'it needs JavaScript.', to: 'it needs JavaScript!'},
     {file: 'index.js', from: 'no native wasm support', to: 'No native wasm support'},
-    {file: 'index.wasm', from: 'problems in each set', to: 'problems in each Set'},
+    GREETING,
   ];
   for (const {file, from, to} of CHANGES) {
     withSite(
-        `reaches the page after one reload when rebuilt with one byte changed in ${file}, ` +
-            'every file from the new build',
+        `rebuilt with one byte changed in ${file}, opens on the kept build and the visit after ` +
+            'on the new one, every file from it',
         {}, async ({folder, page}) => {
           await controlled(page);
-          const files = workerFiles(folder);
+          const {files} = workerOf(folder);
+          const old = built(folder, files);
           rebuild(folder, file, from, to);
-          await page.reload();
-          await waitForLog(page, (lines) => lines.at(-1) === dialogue.PROMPT.trim());
-          const served = await asServed(page, files);
-          for (const name of files) {
-            assert.ok(
-                served[name] === readFileSync(join(folder, name), 'latin1'),
-                `${name} of the new build`);
-          }
+          await visit(page);
+          assertServed(await asServed(page, files), old, 'the build kept');
+          await buildKept(page, workerOf(folder));
+          await visit(page);
+          assertServed(await asServed(page, files), built(folder, files), 'the new build');
           if (file === 'index.wasm') {
             await waitForScreen(page, (text) => text.includes(to));
           }
         });
   }
+
+  it('reaches a visit after the browser is started again with a new build within one visit',
+     orSkip(async () => {
+       const folder = tempFolder();
+       const profile = tempFolder();
+       cpSync(SITE, folder, {recursive: true});
+       const site = await serveSite(folder);
+       let again;
+       try {
+         const first = await launchBrowser({userDataDir: profile});
+         try {
+           const page = await openDrill(first, site.url, {}, {inBrowsersOwn: true});
+           await controlled(page);
+         } finally {
+           await first.close();
+         }
+         rebuild(folder, ...Object.values(GREETING));
+         again = await launchBrowser({userDataDir: profile});
+         const page = await openDrill(again, site.url, {}, {inBrowsersOwn: true});
+         await buildKept(page, workerOf(folder));
+         await visit(page);
+         await waitForScreen(page, (text) => text.includes(GREETING.to));
+         assert.deepEqual(page.errors, [], 'the page reported errors');
+       } finally {
+         await again?.close();
+         await site.close();
+         rmSync(folder, {recursive: true, force: true});
+         rmSync(profile, {recursive: true, force: true});
+       }
+     }));
 });
