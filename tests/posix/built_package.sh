@@ -10,5 +10,7 @@ for tool in "$@"; do
 done
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
-(cd "$build" && cpack -G DEB -B "$out" >/dev/null) || exit 1
+# Under a umask that leaves folders writable by the group, as many desktops' is: the package's
+# modes must not follow it.
+(cd "$build" && umask 002 && cpack -G DEB -B "$out" >/dev/null) || exit 1
 package=$(ls "$out"/*.deb)
