@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the built drill into a scratch prefix and checks what lands there: the program among
 # the games, its manual page in section 6, compressed and rendering without warnings, and the
-# desktop's menu entry for it, with its icon and metainfo.
+# desktop's menu entry for it, with its icon and metainfo. A cross build's program runs under the
+# emulator named in $EMULATOR.
 set -u
 build=$1
 prefix=$(mktemp -d)
@@ -28,7 +29,7 @@ entry=$prefix/share/applications/addition-drill.desktop
 ls "$prefix"/share/metainfo/*.metainfo.xml >/dev/null 2>&1 || fail "no metainfo in share/metainfo"
 
 # The installed program runs: with no input it greets, then ends with status 1.
-"$prefix/games/addition-drill" </dev/null | grep -q "Addition Drill" || fail "the installed drill does not greet"
+${EMULATOR-} "$prefix/games/addition-drill" </dev/null | grep -q "Addition Drill" || fail "the installed drill does not greet"
 [ "${PIPESTATUS[0]}" = 1 ] || fail "the installed drill did not end with status 1 at end of input"
 
 if command -v man >/dev/null; then
