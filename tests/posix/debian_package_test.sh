@@ -37,6 +37,11 @@ case $machine in
   *) architecture="one for the machine ${machine:-unknown}" ;;
 esac
 expect "the architecture of its program, $architecture" "^ Architecture: $architecture\$" "$fields"
+# Its symbols and debugging information are kept beside the build, not shipped.
+if readelf -SW "$out/program" 2>/dev/null | grep -qE '\.(symtab|debug_[a-z]+) '; then
+  echo "the packaged program is not stripped"
+  failed=1
+fi
 if grep -q '^ Description:' <<<"$fields" && awk 'length > 80' <<<"$fields" | grep -q .; then
   echo "the package's fields have lines over 80 columns"
   failed=1
