@@ -19,7 +19,8 @@ set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/version_and_icon.rc
 add_dependencies(addition-drill icon)
 
 find_program(WIXL_PROGRAM wixl REQUIRED)
-# Debian's own python, which has the gi bindings of libmsi that date and number the package.
+# Debian's own python, which has the gi bindings of libmsi that date and number the package, and
+# makes the zip.
 find_program(ADDITION_DRILL_SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
 # The program as the zip and the package hold it, stripped once for both: a second strip would
 # date the program anew.
@@ -60,10 +61,10 @@ addition_drill_msi(msi ${PROJECT_BINARY_DIR}/addition-drill-${PROJECT_VERSION}-w
 # package is.
 set(ADDITION_DRILL_ZIP ${PROJECT_BINARY_DIR}/addition-drill-${PROJECT_VERSION}-windows-x86_64.zip)
 add_custom_command(OUTPUT ${ADDITION_DRILL_ZIP}
-  COMMAND ${ADDITION_DRILL_SYSTEM_PYTHON} ${PROJECT_SOURCE_DIR}/platform/windows/make_zip.py
-    ${ADDITION_DRILL_ZIP} "${ADDITION_DRILL_SOURCE_DATE_EPOCH}"
+  COMMAND ${ADDITION_DRILL_SYSTEM_PYTHON} ${PROJECT_SOURCE_DIR}/tools/make-zip ${ADDITION_DRILL_ZIP}
+    "${ADDITION_DRILL_SOURCE_DATE_EPOCH}"
     addition-drill.exe=installer/addition-drill.exe addition-drill.txt=addition-drill.txt
-  DEPENDS ${PROJECT_SOURCE_DIR}/platform/windows/make_zip.py installer/addition-drill.exe
+  DEPENDS ${PROJECT_SOURCE_DIR}/tools/make-zip installer/addition-drill.exe
     ${CMAKE_CURRENT_BINARY_DIR}/addition-drill.txt
   WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
   VERBATIM)
