@@ -1,12 +1,7 @@
-# Cross-builds the drill for Debian's arm64 with Debian's cross compiler, and runs what it builds,
-# the tests among them, through qemu's user-mode emulator, which finds the target's C library where
-# Debian's multiarch packages install it (libc6:arm64). The drill is the POSIX terminal's.
-set(CMAKE_SYSTEM_NAME Linux)
-set(CMAKE_SYSTEM_PROCESSOR aarch64)
-
-set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)
-set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64-static)
-# The architecture the Debian package is for.
+# Cross-builds the drill for Debian's arm64 (a Raspberry Pi 3 or later with a 64-bit system), and
+# runs its tests under qemu.
 set(ADDITION_DRILL_DEBIAN_ARCHITECTURE arm64)
-
+set(CMAKE_SYSTEM_PROCESSOR aarch64)
+set(ADDITION_DRILL_TRIPLE aarch64-linux-gnu)
+set(ADDITION_DRILL_QEMU aarch64)
+include(${CMAKE_CURRENT_LIST_DIR}/../posix/debian_cross_toolchain.cmake)

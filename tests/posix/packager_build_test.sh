@@ -5,12 +5,7 @@
 # no flag missing, and the packager's optimisation is the last on every compile, so it decides.
 set -u
 source=$1
-for tool in dpkg-buildflags blhc; do
-  command -v "$tool" >/dev/null || {
-    echo "skipped: $tool is not installed"
-    exit 77
-  }
-done
+source "$(dirname "$0")/skip_without_tools.sh" dpkg-buildflags blhc
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
