@@ -6,7 +6,8 @@ wixl dates the package's summary and the files in its cabinet by the clock and t
 times, and draws its package code at random: here the files are dated by EPOCH, the product and package codes are
 drawn from the version and the files, and the summary is dated and numbered after wixl has
 written it. EPOCH is the build's SOURCE_DATE_EPOCH (the environment's when it was configured,
-else the time of the commit built); without one, the environment's is taken. Needs Debian's python3 with the gi bindings of libmsi (gir1.2-libmsi-1.0).
+else the time of the commit built); without one, the environment's is taken. Needs Debian's
+python3 with the gi bindings of libmsi (gir1.2-libmsi-1.0).
 """
 
 import hashlib

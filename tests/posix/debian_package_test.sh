@@ -27,6 +27,9 @@ version=$(sed -n 's/^ Version: //p' <<<"$fields")
 latest=$(dpkg-deb --fsys-tarfile "$package" |
   tar -xOf - ./usr/share/doc/addition-drill/changelog.gz 2>/dev/null | gzip -dc 2>/dev/null | head -n 1)
 expect "a changelog whose latest entry is version $version" "^addition-drill \\($version\\) " "$latest"
+title=$(dpkg-deb --fsys-tarfile "$package" |
+  tar -xOf - ./usr/share/man/man6/addition-drill.6.gz 2>/dev/null | gzip -dc 2>/dev/null | grep '^\.TH')
+expect "a manual page of version $version" "^\\.TH .* \"addition-drill $version\" " "$title"
 # The package is for the machine its program is built for, as a cross build's must say.
 dpkg-deb --fsys-tarfile "$package" | tar -xOf - ./usr/games/addition-drill >"$out/program" 2>/dev/null
 machine=$(readelf -hW "$out/program" 2>/dev/null | sed -n 's/^ *Machine: *//p')

@@ -3,6 +3,7 @@ it on many PCs, each case in a wine prefix of its own made afresh.
 
 Beside what wine_drill reads, the build passes:
   MSI            the package
+  MSI_VERSION    the version it installs, major.minor.build
   OLDER_MSI      the same package numbered 1.1.0, to upgrade from
   REBUILT_MSI    the same version built again
   ZIP            the zip, whose program the package must hold
@@ -19,6 +20,7 @@ import zipfile
 from wine_drill import FAREWELL, answer_every_problem, windows_path
 
 MSI = os.environ["MSI"]
+VERSION = os.environ["MSI_VERSION"]
 OLDER_MSI = os.environ["OLDER_MSI"]
 REBUILT_MSI = os.environ["REBUILT_MSI"]
 ZIP = os.environ["ZIP"]
@@ -146,7 +148,7 @@ class MsiPackage(unittest.TestCase):
 
     def test_installs_plays_and_is_removed_silently(self):
         self.assertEqual(self.msiexec("/i", MSI), 0)
-        self.assertInstalledOnce("1.2.0")
+        self.assertInstalledOnce(VERSION)
 
         # The installed program plays a whole set on pipes.
         _, output, status = answer_every_problem(
@@ -163,10 +165,10 @@ class MsiPackage(unittest.TestCase):
         self.assertEqual(self.msiexec("/i", OLDER_MSI), 0)
         self.assertInstalledOnce("1.1.0")
         self.assertEqual(self.msiexec("/i", MSI), 0)
-        self.assertInstalledOnce("1.2.0")
+        self.assertInstalledOnce(VERSION)
         # The older one, installed again, is refused and leaves the newer as it was.
         self.assertNotEqual(self.msiexec("/i", OLDER_MSI), 0)
-        self.assertInstalledOnce("1.2.0")
+        self.assertInstalledOnce(VERSION)
         # Removing the newer leaves nothing of the older either.
         self.assertEqual(self.msiexec("/x", MSI), 0)
         self.assertNothingLeft()
@@ -177,7 +179,7 @@ class MsiPackage(unittest.TestCase):
         self.assertEqual(read_file(REBUILT_MSI), read_file(MSI), "a rebuild gives other bytes")
         self.assertEqual(self.msiexec("/i", MSI), 0)
         self.assertEqual(self.msiexec("/i", REBUILT_MSI), 0)
-        self.assertInstalledOnce("1.2.0")
+        self.assertInstalledOnce(VERSION)
         self.assertEqual(self.msiexec("/x", REBUILT_MSI), 0)
         self.assertNothingLeft()
 
