@@ -7,6 +7,8 @@ if(ADDITION_DRILL_HARDEN)
   check_pie_supported()
   set(CMAKE_POSITION_INDEPENDENT_CODE ON)
   add_compile_options(-fstack-protector-strong)
+  # Format strings that could be a user's text are errors, as Debian builds its packages.
+  add_compile_options(-Wformat -Werror=format-security)
   # The checked calls need an optimised build.
   set(optimised $<CONFIG:Release,RelWithDebInfo,MinSizeRel>)
   add_compile_options($<${optimised}:-U_FORTIFY_SOURCE> $<${optimised}:-D_FORTIFY_SOURCE=2>)
@@ -16,4 +18,17 @@ if(ADDITION_DRILL_HARDEN)
   if(ADDITION_DRILL_LINKER_HAS_RELRO)
     add_link_options(LINKER:-z,relro LINKER:-z,now)
   endif()
+endif()
+
+# The folders the build ran in are left out of what it writes (the debugging information), so that
+# a build of one commit in another folder gives the same bytes. The build's own folder is named
+# last: it lies within the sources, and the last that matches is the one taken.
+add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.
+  -ffile-prefix-map=${PROJECT_BINARY_DIR}=.)
+
+# A packager's flags (the environment's CXXFLAGS when the build was configured, as
+# dpkg-buildflags gives them) are given again after the project's own, so that where the two
+# differ the packager's decide: -O2 over a release's -O3, another _FORTIFY_SOURCE.
+if(CMAKE_CXX_FLAGS)
+  add_compile_options("SHELL:${CMAKE_CXX_FLAGS}")
 endif()

@@ -14,6 +14,11 @@ if(ADDITION_DRILL_HARDEN)
     LINKER:--high-entropy-va)
 endif()
 
+# The program's link time, which a Windows program carries in its header, is the build's date:
+# the linker takes it from SOURCE_DATE_EPOCH.
+set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env
+  SOURCE_DATE_EPOCH=${ADDITION_DRILL_SOURCE_DATE_EPOCH})
+
 # Whatever a test or the build runs of what it builds, it runs under wine, in a prefix of this
 # build's own.
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine_run

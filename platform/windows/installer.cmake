@@ -19,10 +19,15 @@ set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/version_and_icon.rc
 add_dependencies(addition-drill icon)
 
 find_program(WIXL_PROGRAM wixl REQUIRED)
-# The program as the zip holds it, stripped, for the package.
+# Debian's own python, which has the gi bindings of libmsi that date and number the package, and
+# makes the zip.
+find_program(ADDITION_DRILL_SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
+# The program as the zip and the package hold it, stripped once for both: a second strip would
+# date the program anew.
 add_custom_command(OUTPUT installer/addition-drill.exe
   COMMAND ${CMAKE_COMMAND} -E make_directory installer
-  COMMAND ${CMAKE_STRIP} -o installer/addition-drill.exe $<TARGET_FILE:addition-drill>
+  COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${ADDITION_DRILL_SOURCE_DATE_EPOCH}
+    ${CMAKE_STRIP} -o installer/addition-drill.exe $<TARGET_FILE:addition-drill>
   DEPENDS addition-drill
   VERBATIM)
 add_custom_target(installer-files
@@ -35,17 +40,14 @@ add_dependencies(installer-files manual icon)
 function(addition_drill_msi target output version)
   set(windows ${PROJECT_SOURCE_DIR}/platform/windows)
   set(files ${PROJECT_BINARY_DIR}/platform/windows)
-  # wixl finds the files it packs only by paths relative to where it runs. An attribute it does
-  # not know it drops with no more than a warning: here that fails the build.
   add_custom_command(OUTPUT ${output}
-    COMMAND ${CMAKE_COMMAND} -E env G_DEBUG=fatal-warnings
-      ${WIXL_PROGRAM} --arch x64 --define Version=${version}
-      --define Program=installer/addition-drill.exe --define Manual=addition-drill.txt
-      --define Icon=icons/windows/addition-drill.ico
-      --output ${output} ${windows}/addition-drill.wxs
-    DEPENDS ${windows}/addition-drill.wxs ${files}/installer/addition-drill.exe
-      ${files}/addition-drill.txt ${files}/icons/windows/addition-drill.ico
-    WORKING_DIRECTORY ${files}
+    COMMAND ${ADDITION_DRILL_SYSTEM_PYTHON} ${windows}/make_msi.py ${WIXL_PROGRAM}
+      ${windows}/addition-drill.wxs ${version} ${files}/installer/addition-drill.exe
+      ${files}/addition-drill.txt ${files}/icons/windows/addition-drill.ico ${output}
+      "${ADDITION_DRILL_SOURCE_DATE_EPOCH}"
+    DEPENDS ${windows}/make_msi.py ${windows}/addition-drill.wxs
+      ${files}/installer/addition-drill.exe ${files}/addition-drill.txt
+      ${files}/icons/windows/addition-drill.ico
     VERBATIM)
   add_custom_target(${target} ALL DEPENDS ${output})
   add_dependencies(${target} installer-files)
@@ -54,3 +56,17 @@ endfunction()
 # The package is numbered major.minor.build, as Windows Installer compares versions.
 addition_drill_msi(msi ${PROJECT_BINARY_DIR}/addition-drill-${PROJECT_VERSION}-windows-x86_64.msi
   ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.0)
+
+# The zip, which holds the program and its manual at its top, in that order, dated as the
+# package is.
+set(ADDITION_DRILL_ZIP ${PROJECT_BINARY_DIR}/addition-drill-${PROJECT_VERSION}-windows-x86_64.zip)
+add_custom_command(OUTPUT ${ADDITION_DRILL_ZIP}
+  COMMAND ${ADDITION_DRILL_SYSTEM_PYTHON} ${PROJECT_SOURCE_DIR}/tools/make-zip ${ADDITION_DRILL_ZIP}
+    "${ADDITION_DRILL_SOURCE_DATE_EPOCH}"
+    addition-drill.exe=installer/addition-drill.exe addition-drill.txt=addition-drill.txt
+  DEPENDS ${PROJECT_SOURCE_DIR}/tools/make-zip installer/addition-drill.exe
+    ${CMAKE_CURRENT_BINARY_DIR}/addition-drill.txt
+  WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+  VERBATIM)
+add_custom_target(zip ALL DEPENDS ${ADDITION_DRILL_ZIP})
+add_dependencies(zip installer-files)

@@ -2,13 +2,10 @@
 # its arguments: builds the Debian package into a folder of its own, removed when the test ends,
 # and names it in $package. Where a tool is missing, the test ends with status 77, which CTest
 # counts as skipped, and says why.
-for tool in "$@"; do
-  command -v "$tool" >/dev/null || {
-    echo "skipped: $tool is not installed"
-    exit 77
-  }
-done
+source "$(dirname "${BASH_SOURCE[0]}")/skip_without_tools.sh"
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
-(cd "$build" && cpack -G DEB -B "$out" >/dev/null) || exit 1
+# Under a umask that leaves folders writable by the group, as many desktops' is: the package's
+# modes must not follow it.
+(cd "$build" && umask 002 && cpack -G DEB -B "$out" >/dev/null) || exit 1
 package=$(ls "$out"/*.deb)

@@ -27,6 +27,24 @@ version=$(sed -n 's/^ Version: //p' <<<"$fields")
 latest=$(dpkg-deb --fsys-tarfile "$package" |
   tar -xOf - ./usr/share/doc/addition-drill/changelog.gz 2>/dev/null | gzip -dc 2>/dev/null | head -n 1)
 expect "a changelog whose latest entry is version $version" "^addition-drill \\($version\\) " "$latest"
+title=$(dpkg-deb --fsys-tarfile "$package" |
+  tar -xOf - ./usr/share/man/man6/addition-drill.6.gz 2>/dev/null | gzip -dc 2>/dev/null | grep '^\.TH')
+expect "a manual page of version $version" "^\\.TH .* \"addition-drill $version\" " "$title"
+# The package is for the machine its program is built for, as a cross build's must say.
+dpkg-deb --fsys-tarfile "$package" | tar -xOf - ./usr/games/addition-drill >"$out/program" 2>/dev/null
+machine=$(readelf -hW "$out/program" 2>/dev/null | sed -n 's/^ *Machine: *//p')
+case $machine in
+  *X86-64*) architecture=amd64 ;;
+  *AArch64*) architecture=arm64 ;;
+  ARM) architecture=armhf ;;
+  *) architecture="one for the machine ${machine:-unknown}" ;;
+esac
+expect "the architecture of its program, $architecture" "^ Architecture: $architecture\$" "$fields"
+# Its symbols and debugging information are kept beside the build, not shipped.
+if readelf -SW "$out/program" 2>/dev/null | grep -qE '\.(symtab|debug_[a-z]+) '; then
+  echo "the packaged program is not stripped"
+  failed=1
+fi
 if grep -q '^ Description:' <<<"$fields" && awk 'length > 80' <<<"$fields" | grep -q .; then
   echo "the package's fields have lines over 80 columns"
   failed=1

@@ -25,6 +25,11 @@ if [ -f "$entry" ]; then
     grep -qxF "$line" "$entry" || fail "the menu entry lacks $line"
   done
   grep -q '^Comment=.' "$entry" || fail "the menu entry has no comment"
+  # What a search of the menu finds it by beside its name.
+  keywords=$(sed -n 's/^Keywords=//p' "$entry")
+  for keyword in arithmetic sum practice; do
+    [[ ";$keywords" == *";$keyword;"* ]] || fail "a search for $keyword does not find the menu entry"
+  done
   program=$(sed -n 's|^Exec=/||p' "$entry")
   [ -x "$program" ] || fail "the menu entry starts /$program, which the package does not hold"
 else
@@ -47,6 +52,11 @@ if [ -f "${metainfo[0]}" ] && ((${#metainfo[@]} == 1)); then
     grep -qF "$element" "${metainfo[0]}" || fail "the metainfo lacks $element"
   done
   grep -q '<project_license>.' "${metainfo[0]}" || fail "the metainfo has no licence"
+  # Software centres show the first release listed as the version installed: the package's.
+  version=$(dpkg-deb --field "$package" Version)
+  release=$(sed -n 's|.*<release version="\([^"]*\)".*|\1|p' "${metainfo[0]}" | head -n 1)
+  [ "$release" = "$version" ] ||
+    fail "the metainfo's latest release is ${release:-none}, the package's version $version"
 else
   fail "not one metainfo file in usr/share/metainfo: ${metainfo[*]}"
 fi

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the built drill into a scratch prefix and checks what lands there: the program among
 # the games, its manual page in section 6, compressed and rendering without warnings, and the
-# desktop's menu entry for it, with its icon and metainfo.
+# desktop's menu entry for it, with its icon and metainfo. A cross build's program runs under the
+# emulator named in $EMULATOR.
 set -u
 build=$1
 prefix=$(mktemp -d)
@@ -29,7 +30,7 @@ ls "$prefix"/share/metainfo/*.metainfo.xml >/dev/null 2>&1 || fail "no metainfo 
 
 # The installed program runs: with no input it greets, then ends with status 1.
 # All its output is read, so that the status is the end of the input's, not a reader's that left.
-greeting=$("$prefix/games/addition-drill" </dev/null)
+greeting=$(${EMULATOR-} "$prefix/games/addition-drill" </dev/null)
 status=$?
 grep -q "Addition Drill" <<<"$greeting" || fail "the installed drill does not greet"
 [ "$status" = 1 ] || fail "the installed drill ended with status $status, not 1, at end of input"

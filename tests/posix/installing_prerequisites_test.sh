@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # installing_prerequisites_test.sh SOURCE_DIR: tools/install-prerequisites reads the package
 # lists' names as they are written, and tools/install-packages waits for the package lock on a
-# freshly booted machine, in a scratch copy of the two with apt's programs standing in.
+# freshly booted machine, adds the architecture a package is named for, and checks a package for
+# the architecture it needs, in a scratch copy of the two with dpkg's and apt's programs standing
+# in.
 set -u
 source=$1
 scratch=$(mktemp -d)
@@ -13,20 +15,40 @@ fail() {
 }
 
 # A platform whose lists hold a name that is also a pattern matching a file where the tool runs,
-# a comment, and a name only its tests need.
+# a comment, names only its tests need, one of them for another architecture, and one installed
+# for another architecture only.
 mkdir -p "$scratch/tree/tools" "$scratch/tree/platform/demo" "$scratch/bin"
 cp "$source/tools/install-prerequisites" "$source/tools/install-packages" "$scratch/tree/tools/"
 printf 'tool-one lib*  # the build\n' >"$scratch/tree/platform/demo/prerequisites.txt"
-printf '# only the tests\ntool-two\n' >"$scratch/tree/platform/demo/test-prerequisites.txt"
+printf '# only the tests\ntool-two tool-three:arm64\ntool-four\n' \
+  >"$scratch/tree/platform/demo/test-prerequisites.txt"
 touch "$scratch/tree/library"
 
 # Nothing is installed, and apt-get writes down how it was called. sudo, where the test runs as
 # someone else, runs the command as it is.
 cat >"$scratch/bin/dpkg-query" <<'STUB'
 #!/bin/sh
-# The list of all that is installed is empty; a package asked for by name is not installed.
+# The list of all that is installed is empty; a package asked for by name is not installed, but
+# for tool-four, whose copy for arm64 alone is.
 for last; do :; done
-case $last in -*) exit 0 ;; *) exit 1 ;; esac
+case $last in
+  tool-four)
+    case $* in
+      *Architecture*) echo "install ok installed arm64" ;;
+      *) echo "install ok installed" ;;
+    esac
+    ;;
+  -*) exit 0 ;;
+  *) exit 1 ;;
+esac
+STUB
+cat >"$scratch/bin/dpkg" <<STUB
+#!/bin/sh
+case \$1 in
+  --print-architecture) echo amd64 ;;
+  --print-foreign-architectures) ;;
+  *) echo "dpkg \$*" >>"$scratch/apt-get.log" ;;
+esac
 STUB
 cat >"$scratch/bin/apt-get" <<STUB
 #!/bin/sh
@@ -43,10 +65,12 @@ PATH=$scratch/bin:$PATH "$scratch/tree/tools/install-prerequisites" --tests demo
 log=$(cat "$scratch/apt-get.log" 2>/dev/null)
 install=$(grep -E '(^| )install( |$)' <<<"$log")
 [ "$install" ] || fail "apt-get install was not run: $log"
-for name in tool-one 'lib\*' tool-two; do
+for name in tool-one 'lib\*' tool-two tool-three:arm64 tool-four; do
   grep -Eq "( |^)$name( |$)" <<<"$install" ||
     fail "apt-get install was not given ${name//\\/}: $install"
 done
+grep -qxF 'dpkg --add-architecture arm64' <<<"$(sed -n '/ install /q;p' <<<"$log")" ||
+  fail "arm64 was not added before the install: $log"
 grep -qw library <<<"$install" && fail "a name in a list was taken for a pattern of files: $install"
 grep -q '#' <<<"$install" && fail "a comment was taken for names: $install"
 for call in update install; do

@@ -3,7 +3,10 @@ it on many PCs, each case in a wine prefix of its own made afresh.
 
 Beside what wine_drill reads, the build passes:
   MSI            the package
+  MSI_VERSION    the version it installs, major.minor.build
   OLDER_MSI      the same package numbered 1.1.0, to upgrade from
+  REBUILT_MSI    the same version built again
+  ZIP            the zip, whose program the package must hold
   MSI_PREFIXES   the folder where each case makes its prefix
 """
 
@@ -12,15 +15,20 @@ import os
 import shutil
 import subprocess
 import unittest
+import zipfile
 
 from wine_drill import FAREWELL, answer_every_problem, windows_path
 
 MSI = os.environ["MSI"]
+VERSION = os.environ["MSI_VERSION"]
 OLDER_MSI = os.environ["OLDER_MSI"]
+REBUILT_MSI = os.environ["REBUILT_MSI"]
+ZIP = os.environ["ZIP"]
 WINE_RUNNER = os.environ["WINE_RUN"]
 
 NAME = "Addition Drill"
 PUBLISHER = "Tumbleroot"
+SUPPORT = "https://tumbleroot.example/shareware.html"
 INSTALLED = r"C:\Program Files\addition-drill\addition-drill.exe"
 UNINSTALL = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall"
 # Where Windows Installer keeps what it knows of each product installed for the machine, the icon
@@ -107,6 +115,8 @@ class MsiPackage(unittest.TestCase):
         self.assertEqual(sorted(os.listdir(folder)), ["addition-drill.exe", "addition-drill.txt"])
         program = read_file(os.path.join(folder, "addition-drill.exe"))
         self.assertEqual(program[:2], b"MZ", "a Windows program")
+        with zipfile.ZipFile(ZIP) as archive:
+            self.assertEqual(program, archive.read("addition-drill.exe"), "the zip's program")
 
         shortcuts = self.shortcuts()
         self.assertEqual(len(shortcuts), 1, "one shortcut to the program: %s" % shortcuts)
@@ -118,6 +128,10 @@ class MsiPackage(unittest.TestCase):
         self.assertEqual(entry.get("DisplayVersion"), version)
         self.assertEqual(entry.get("Publisher"), PUBLISHER)
         self.assertIn("MsiExec.exe /X{", entry.get("UninstallString", ""))
+        # Where IT's inventories look for it, and the links that Add or Remove Programs shows.
+        self.assertEqual(entry.get("InstallLocation"), "C:\\Program Files\\addition-drill\\")
+        for link in ("URLInfoAbout", "HelpLink", "URLUpdateInfo"):
+            self.assertEqual(entry.get(link), SUPPORT, link)
 
         products = [v for v in self.query(PRODUCTS).values() if v.get("ProductName") == NAME]
         self.assertEqual(len(products), 1, "one product registered for the machine")
@@ -134,7 +148,7 @@ class MsiPackage(unittest.TestCase):
 
     def test_installs_plays_and_is_removed_silently(self):
         self.assertEqual(self.msiexec("/i", MSI), 0)
-        self.assertInstalledOnce("1.2.0")
+        self.assertInstalledOnce(VERSION)
 
         # The installed program plays a whole set on pipes.
         _, output, status = answer_every_problem(
@@ -151,12 +165,22 @@ class MsiPackage(unittest.TestCase):
         self.assertEqual(self.msiexec("/i", OLDER_MSI), 0)
         self.assertInstalledOnce("1.1.0")
         self.assertEqual(self.msiexec("/i", MSI), 0)
-        self.assertInstalledOnce("1.2.0")
+        self.assertInstalledOnce(VERSION)
         # The older one, installed again, is refused and leaves the newer as it was.
         self.assertNotEqual(self.msiexec("/i", OLDER_MSI), 0)
-        self.assertInstalledOnce("1.2.0")
+        self.assertInstalledOnce(VERSION)
         # Removing the newer leaves nothing of the older either.
         self.assertEqual(self.msiexec("/x", MSI), 0)
+        self.assertNothingLeft()
+
+    def test_rebuild_installed_over_itself_leaves_one_entry(self):
+        # Built again from the same version and files, the package is the same bytes: the same
+        # product, which Windows Installer then does not list twice.
+        self.assertEqual(read_file(REBUILT_MSI), read_file(MSI), "a rebuild gives other bytes")
+        self.assertEqual(self.msiexec("/i", MSI), 0)
+        self.assertEqual(self.msiexec("/i", REBUILT_MSI), 0)
+        self.assertInstalledOnce(VERSION)
+        self.assertEqual(self.msiexec("/x", REBUILT_MSI), 0)
         self.assertNothingLeft()
 
 

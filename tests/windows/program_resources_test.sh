@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# program_resources_test.sh WINDRES WRESTOOL PROGRAM VERSION: the program carries the version
-# that Explorer's Properties show, and the icon in the sizes that Explorer and the taskbar pick.
+# program_resources_test.sh WINDRES WRESTOOL PROGRAM VERSION COPYRIGHT: the program carries the
+# version and the copyright (the year of the package's copyright file COPYRIGHT) that Explorer's
+# Properties show, and the icon in the sizes that Explorer and the taskbar pick.
 set -u
-windres=$1 wrestool=$2 program=$3 version=$4
+windres=$1 wrestool=$2 program=$3 version=$4 copyright=$5
+year=$(sed -n 's/^Copyright: \([0-9]*\) Tumbleroot$/\1/p' "$copyright")
+[ -n "$year" ] || { echo "no year of Tumbleroot's in $copyright"; exit 1; }
 failed=0
 fail() {
   echo "$*"
@@ -12,12 +15,16 @@ fail() {
 resources=$("$windres" --input "$program" --output-format rc 2>/dev/null)
 major=${version%%.*} minor=${version#*.}
 minor=${minor%%.*}
-grep -q "^ FILEVERSION $major, $minor, 0, 0$" <<<"$resources" ||
-  fail "no file version $version in the version resource"
+for field in FILEVERSION PRODUCTVERSION; do
+  grep -q "^ $field $major, $minor, 0, 0$" <<<"$resources" ||
+    fail "no $field $version in the version resource"
+done
 for value in \
   '"ProductName", "Addition Drill"' \
   '"FileDescription", "Addition Drill, a timed addition drill"' \
   "\"FileVersion\", \"$version\"" \
+  "\"ProductVersion\", \"$version\"" \
+  "\"LegalCopyright\", \"Copyright $year Tumbleroot\"" \
   '"CompanyName", "Tumbleroot"' \
   '"OriginalFilename", "addition-drill.exe"'; do
   grep -qF "VALUE $value" <<<"$resources" || fail "the version resource lacks $value"

@@ -1,37 +1,35 @@
-"""zip_package_test.py CPACK BUILD_DIR: the zip a Windows user unpacks holds the program and a
-manual they can open, at its top, and nothing meant for Unix."""
+"""zip_package_test.py ZIP EPOCH: the zip a Windows user unpacks holds the program and a manual
+they can open, at its top, and nothing meant for Unix; its entries are dated by the build's
+SOURCE_DATE_EPOCH, EPOCH, in UTC."""
 
-import os
-import subprocess
 import sys
-import tempfile
+import time
 import unittest
 import zipfile
 
-CPACK, BUILD_DIR = sys.argv[1], sys.argv[2]
+ZIP, EPOCH = sys.argv[1], int(sys.argv[2])
 
 
 class ZipPackage(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.scratch = tempfile.TemporaryDirectory()
-        subprocess.run(
-            [CPACK, "-G", "ZIP", "-B", cls.scratch.name, "--config",
-             os.path.join(BUILD_DIR, "CPackConfig.cmake")],
-            check=True, stdout=subprocess.DEVNULL,
-        )
-        zips = [f for f in os.listdir(cls.scratch.name) if f.endswith(".zip")]
-        assert len(zips) == 1, zips
-        cls.zip = zipfile.ZipFile(os.path.join(cls.scratch.name, zips[0]))
+        cls.zip = zipfile.ZipFile(ZIP)
 
     @classmethod
     def tearDownClass(cls):
         cls.zip.close()
-        cls.scratch.cleanup()
 
     def test_holds_the_program_and_its_manual_at_its_top(self):
-        self.assertEqual(sorted(self.zip.namelist()), ["addition-drill.exe", "addition-drill.txt"])
+        self.assertEqual(self.zip.namelist(), ["addition-drill.exe", "addition-drill.txt"])
         self.assertEqual(self.zip.read("addition-drill.exe")[:2], b"MZ", "a Windows program")
+
+    def test_entries_are_dated_by_the_build_in_utc_with_no_unix_modes(self):
+        # A zip's times have two-second steps.
+        dated = time.gmtime(EPOCH - EPOCH % 2)[:6]
+        for entry in self.zip.infolist():
+            self.assertEqual(entry.date_time, dated, entry.filename)
+            self.assertEqual(entry.create_system, 0, "made on Windows: " + entry.filename)
+            self.assertEqual(entry.external_attr >> 16, 0, "no Unix mode: " + entry.filename)
 
     def test_manual_reads_in_any_windows_editor_and_tells_the_windows_keys(self):
         manual = self.zip.read("addition-drill.txt")
