@@ -4,7 +4,7 @@
 // cannot do throws an error that says so, which the tests take as their reason to skip.
 
 import {spawn} from 'node:child_process';
-import {mkdtempSync, rmSync} from 'node:fs';
+import {existsSync, mkdtempSync, rmSync} from 'node:fs';
 import {createServer} from 'node:net';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
@@ -20,26 +20,49 @@ const lacks = (what) => {
   return error;
 };
 
-// Each process starts its own virtual display, on a number the X server picks free, and leaves
-// it when it exits.
+// Each process starts its own virtual display, on a number no other display has, and leaves it
+// when it exits. A number taken meanwhile by another server makes this one end: then the next is
+// tried. Should the display go later, what the server said is the reason every command fails with.
 let display;
-function startDisplay() {
-  display ??= new Promise((resolve, reject) => {
+let displayGone = null;
+const startDisplay = () => display ??= (async () => {
+  let why = 'every number tried was taken';
+  for (let number = 100 + process.pid % 800, tries = 0; tries < 20; ++number, ++tries) {
+    if (existsSync(`/tmp/.X11-unix/X${number}`) || existsSync(`/tmp/.X${number}-lock`)) {
+      continue;
+    }
     const server = spawn(
         process.env.ADDITION_DRILL_XVFB ?? 'Xvfb',
-        ['-displayfd', '3', '-screen', '0', '1400x1000x24', '-nolisten', 'tcp'],
-        {stdio: ['ignore', 'ignore', 'ignore', 'pipe']});
-    server.on('error', reject);
-    // Once the display is there, the server alone does not keep the tests running.
-    server.stdio[3].once('data', (number) => {
-      resolve(`:${String(number).trim()}`);
-      server.unref();
-      server.stdio[3].destroy();
+        [`:${number}`, '-screen', '0', '1400x1000x24', '-nolisten', 'tcp', '-noreset'],
+        {stdio: ['ignore', 'ignore', 'pipe']});
+    let said = '';
+    server.stderr.on('data', (text) => said += text);
+    let ended = false;
+    let chosen = false;
+    server.on('exit', (code, signal) => {
+      ended = true;
+      why = `Xvfb :${number} ended (${signal ?? code}): ${said.trim()}`;
+      if (chosen) {
+        displayGone = why;
+      }
     });
-    process.on('exit', () => server.kill());
-  });
-  return display;
-}
+    for (const deadline = Date.now() + 10000; !ended && Date.now() < deadline; await sleep(20)) {
+      if (existsSync(`/tmp/.X11-unix/X${number}`)) {
+        // Still there a moment later: the display is this server's.
+        await sleep(100);
+        if (!ended) {
+          chosen = true;
+          server.unref();
+          server.stderr.destroy();
+          process.on('exit', () => server.kill());
+          return `:${number}`;
+        }
+      }
+    }
+    server.kill();
+  }
+  throw new Error(`no virtual display could be started: ${why}`);
+})();
 
 const freePort = () => new Promise((resolve, reject) => {
   const probe = createServer();
@@ -49,6 +72,16 @@ const freePort = () => new Promise((resolve, reject) => {
     probe.close(() => resolve(port));
   });
 });
+
+// The calls of the tests' that WebDriver classic has no command for.
+const LACKING = {
+  setViewport: 'a screen of its own size (device emulation)',
+  setOfflineMode: 'offline mode',
+  tap: 'touch',
+  emulateMediaFeatures: 'media features',
+  createCDPSession: 'the DevTools protocol',
+  screenshot: 'a screenshot of a part of the page',
+};
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -109,11 +142,16 @@ const inPage = (body) => `
 export async function launch({userDataDir} = {}) {
   const driver = await startDriver();
   const profile = userDataDir ?? mkdtempSync(join(tmpdir(), 'addition-drill-webkit-'));
+  // No command waits for ever: the longest, a script the test runs, has two minutes.
   const call = async (method, path, body) => {
+    if (displayGone) {
+      throw new Error(displayGone);
+    }
     const response = await fetch(`${driver.base}${path}`, {
       method,
       headers: {'Content-Type': 'application/json'},
       body: body === undefined ? undefined : JSON.stringify(body),
+      signal: AbortSignal.timeout(150000),
     });
     const {value} = await response.json();
     if (!response.ok) {
@@ -290,24 +328,12 @@ export async function launch({userDataDir} = {}) {
           }],
         }),
       },
-      setViewport: async () => {
-        throw lacks('a screen of its own size (device emulation)');
-      },
-      setOfflineMode: async () => {
-        throw lacks('offline mode');
-      },
-      tap: async () => {
-        throw lacks('touch');
-      },
-      emulateMediaFeatures: async () => {
-        throw lacks('media features');
-      },
-      createCDPSession: async () => {
-        throw lacks('the DevTools protocol');
-      },
-      screenshot: async () => {
-        throw lacks('a screenshot of a part of the page');
-      },
+      ...Object.fromEntries(Object.entries(LACKING).map(
+          ([call, what]) =>
+              [call,
+               async () => {
+                 throw lacks(what);
+               }])),
     });
     context.pages.add(page);
     return page;
