@@ -736,8 +736,12 @@ describe(`the drill's page (${FORM})`, () => {
 
   play(
       'lets Tab and Shift+Tab move the focus, and shows where it is', {
-        skip: chromiumOnly(
-            'Tab leaves the page for the browser\'s toolbar, whence keys sent by WebDriver BiDi do not come back')
+        skip: chromiumOnly({
+          firefox:
+              'Tab leaves the page for the browser\'s toolbar, whence keys sent by WebDriver BiDi do not come back',
+          webkit:
+              'Tab leaves the focus at the console: WebKit, as Safari does unless told otherwise, passes over buttons',
+        }[BROWSER])
       },
       async (page) => {
         const focus = () =>
