@@ -52,8 +52,10 @@ const startDisplay = () => display ??= (async () => {
         await sleep(100);
         if (!ended) {
           chosen = true;
+          // Still heard, so that what it says before it goes is its reason, but it alone does not
+          // keep the tests running.
           server.unref();
-          server.stderr.destroy();
+          server.stderr.unref();
           process.on('exit', () => server.kill());
           return `:${number}`;
         }
