@@ -74,9 +74,10 @@ function play(name, options, game) {
        const page = await openDrill(browser, url, screen);
        try {
          await game(page, t);
+         const violations = await policyViolations(page);
          assert.deepEqual(page.errors, [], 'the page reported errors');
-         assert.deepEqual(await policyViolations(page), [], 'the page broke its policy');
-         const asked = page.requests.filter((address) => !address.startsWith('data:'));
+         assert.deepEqual(violations, [], 'the page broke its policy');
+         const asked = (page.requests ?? []).filter((address) => !address.startsWith('data:'));
          assert.deepEqual(
              asked.filter((address) => !ownFiles().includes(address)), [],
              'the page asked for more than its own files');
@@ -735,8 +736,12 @@ describe(`the drill's page (${FORM})`, () => {
 
   play(
       'lets Tab and Shift+Tab move the focus, and shows where it is', {
-        skip: chromiumOnly(
-            'Tab leaves the page for the browser\'s toolbar, whence keys sent by WebDriver BiDi do not come back')
+        skip: chromiumOnly({
+          firefox:
+              'Tab leaves the page for the browser\'s toolbar, whence keys sent by WebDriver BiDi do not come back',
+          webkit:
+              'Tab leaves the focus at the console: WebKit, as Safari does unless told otherwise, passes over buttons',
+        }[BROWSER])
       },
       async (page) => {
         const focus = () =>
@@ -889,16 +894,21 @@ describe(`the drill's page (${FORM})`, () => {
         await waitForLog(page, (lines) => lines.at(-2) === 'Right!');
       });
 
-  play('loads nothing beyond its own files and stores nothing of the learner', async (page) => {
+  play('loads nothing beyond its own files and stores nothing of the learner', async (page, t) => {
     await startSet(page, 10);
-    const loaded = page.requests.filter((address) => !address.startsWith('data:'));
-    // Firefox reports no request for a file: address.
-    const played = FORM === 'site' ? ['', 'index.js', 'index.wasm', 'console_window.css'] :
-        BROWSER === 'firefox'      ? [] :
-                                     [''];
-    assert.deepEqual(
-        played.map((file) => url + file).filter((address) => !loaded.includes(address)), [],
-        'what the page needs to play');
+    if (page.requests === null) {
+      t.diagnostic(
+          `${BROWSER}'s driver has no request events: only what the page stores is checked`);
+    } else {
+      const loaded = page.requests.filter((address) => !address.startsWith('data:'));
+      // Firefox reports no request for a file: address.
+      const played = FORM === 'site' ? ['', 'index.js', 'index.wasm', 'console_window.css'] :
+          BROWSER === 'firefox'      ? [] :
+                                       [''];
+      assert.deepEqual(
+          played.map((file) => url + file).filter((address) => !loaded.includes(address)), [],
+          'what the page needs to play');
+    }
     // What a page may keep is the service worker's: the site's own files, and its records of which
     // build the open pages came from and which is newest, each a build's name and nothing else.
     const stored = await page.evaluate(async () => ({

@@ -48,13 +48,16 @@ export const dialogue = (() => {
 export const ONE_FILE = process.env.ADDITION_DRILL_PAGE;
 export const SITE = process.env.ADDITION_DRILL_SITE;
 
-// The engine the tests play the page in: chromium, through the DevTools protocol, or firefox-esr,
-// through WebDriver BiDi.
+// The engine the tests play the page in: chromium, through the DevTools protocol, firefox-esr,
+// through WebDriver BiDi, or WebKitGTK, through WebDriver classic (webkit_driver.mjs).
 export const BROWSER = process.env.ADDITION_DRILL_BROWSER ?? 'chromium';
 
 // The browser, with a profile of its own in userDataDir if given, which outlives the browser as a
 // learner's does.
-export function launchBrowser({userDataDir} = {}) {
+export async function launchBrowser({userDataDir} = {}) {
+  if (BROWSER === 'webkit') {
+    return (await import('./webkit_driver.mjs')).launch({userDataDir});
+  }
   if (BROWSER === 'firefox') {
     return puppeteer.launch({
       browser: 'firefox',
@@ -169,10 +172,19 @@ export async function openDrill(browser, url, screen = {}, {inBrowsersOwn = fals
   page.closeAll = () => own ? page.close() : context.close();
   try {
     await watchPolicy(page);
+    // Where the driver has no request events, requests is null: what the page asked for is not
+    // known. The page's errors are then kept by the browser the driver starts.
     page.requests = [];
-    page.on('request', (request) => page.requests.push(request.url()));
-    page.errors = [];
-    page.on('pageerror', (error) => page.errors.push(error.message));
+    try {
+      page.on('request', (request) => page.requests.push(request.url()));
+      page.errors = [];
+      page.on('pageerror', (error) => page.errors.push(error.message));
+    } catch (error) {
+      if (!driverLacks(error)) {
+        throw error;
+      }
+      page.requests = null;
+    }
     // A screen of the test's own needs the driver's emulation; the usual one is the browser's
     // window where the driver cannot set it.
     await page.setViewport({width: 1024, height: 768, ...screen}).catch((error) => {

@@ -15,10 +15,12 @@ import {
   BROWSER,
   chromiumOnly,
   dialogue,
+  driverLacks,
   launchBrowser,
   openDrill,
   orSkip,
   policyViolations,
+  screen,
   serveSite,
   SITE,
   sleep,
@@ -173,9 +175,14 @@ async function visit(page) {
 }
 
 // A visit with the network gone: the browser offline, and the server gone, which the service
-// worker's own requests still reach while the browser is offline.
+// worker's own requests still reach while the browser is offline. Where the driver cannot take the
+// browser offline (WebDriver classic), the server gone is the network gone for the site.
 async function visitOffline(page, site) {
-  await page.setOfflineMode(true);
+  await page.setOfflineMode(true).catch((error) => {
+    if (!driverLacks(error)) {
+      throw error;
+    }
+  });
   await site.close();
   await visit(page);
 }
@@ -373,6 +380,11 @@ describe(`the site, installed (${BROWSER})`, () => {
          rebuild(folder, ...Object.values(GREETING));
          again = await launchBrowser({userDataDir: profile});
          const page = await openDrill(again, site.url, {}, {inBrowsersOwn: true});
+         // The profile kept the worker: the visit that finds the new build opens on the kept one.
+         assert.ok(
+             await page.evaluate(() => navigator.serviceWorker.controller !== null),
+             'the page opened under the worker the profile kept');
+         assert.ok(!(await screen(page)).includes(GREETING.to), 'opened on the kept build');
          await buildKept(page, workerOf(folder));
          await visit(page);
          await waitForScreen(page, (text) => text.includes(GREETING.to));
