@@ -24,14 +24,17 @@ find_program(WIXL_PROGRAM wixl REQUIRED)
 find_program(ADDITION_DRILL_SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
 # The program as the zip and the package hold it, stripped once for both: a second strip would
 # date the program anew.
-add_custom_command(OUTPUT installer/addition-drill.exe
+# Named by its full path wherever it is used: a relative one is taken for another file, and the
+# targets that use it then make it each on its own, at once in a parallel build.
+set(ADDITION_DRILL_STRIPPED_EXE ${CMAKE_CURRENT_BINARY_DIR}/installer/addition-drill.exe)
+add_custom_command(OUTPUT ${ADDITION_DRILL_STRIPPED_EXE}
   COMMAND ${CMAKE_COMMAND} -E make_directory installer
   COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${ADDITION_DRILL_SOURCE_DATE_EPOCH}
-    ${CMAKE_STRIP} -o installer/addition-drill.exe $<TARGET_FILE:addition-drill>
+    ${CMAKE_STRIP} -o ${ADDITION_DRILL_STRIPPED_EXE} $<TARGET_FILE:addition-drill>
   DEPENDS addition-drill
   VERBATIM)
 add_custom_target(installer-files
-  DEPENDS installer/addition-drill.exe ${CMAKE_CURRENT_BINARY_DIR}/addition-drill.txt
+  DEPENDS ${ADDITION_DRILL_STRIPPED_EXE} ${CMAKE_CURRENT_BINARY_DIR}/addition-drill.txt
     ${ADDITION_DRILL_ICO})
 add_dependencies(installer-files manual icon)
 
@@ -40,13 +43,15 @@ add_dependencies(installer-files manual icon)
 function(addition_drill_msi target output version)
   set(windows ${PROJECT_SOURCE_DIR}/platform/windows)
   set(files ${PROJECT_BINARY_DIR}/platform/windows)
+  # Called from the tests' folder too, where the variables of this one are not set.
+  set(stripped ${files}/installer/addition-drill.exe)
   add_custom_command(OUTPUT ${output}
     COMMAND ${ADDITION_DRILL_SYSTEM_PYTHON} ${windows}/make_msi.py ${WIXL_PROGRAM}
-      ${windows}/addition-drill.wxs ${version} ${files}/installer/addition-drill.exe
+      ${windows}/addition-drill.wxs ${version} ${stripped}
       ${files}/addition-drill.txt ${files}/icons/windows/addition-drill.ico ${output}
       "${ADDITION_DRILL_SOURCE_DATE_EPOCH}"
     DEPENDS ${windows}/make_msi.py ${windows}/addition-drill.wxs
-      ${files}/installer/addition-drill.exe ${files}/addition-drill.txt
+      ${stripped} ${files}/addition-drill.txt
       ${files}/icons/windows/addition-drill.ico
     VERBATIM)
   add_custom_target(${target} ALL DEPENDS ${output})
@@ -64,7 +69,7 @@ add_custom_command(OUTPUT ${ADDITION_DRILL_ZIP}
   COMMAND ${ADDITION_DRILL_SYSTEM_PYTHON} ${PROJECT_SOURCE_DIR}/tools/make-zip ${ADDITION_DRILL_ZIP}
     "${ADDITION_DRILL_SOURCE_DATE_EPOCH}"
     addition-drill.exe=installer/addition-drill.exe addition-drill.txt=addition-drill.txt
-  DEPENDS ${PROJECT_SOURCE_DIR}/tools/make-zip installer/addition-drill.exe
+  DEPENDS ${PROJECT_SOURCE_DIR}/tools/make-zip ${ADDITION_DRILL_STRIPPED_EXE}
     ${CMAKE_CURRENT_BINARY_DIR}/addition-drill.txt
   WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
   VERBATIM)
