@@ -203,7 +203,7 @@ Module.consoleWindow = (() => {
     reader = null;
     line = [];
     showLineInField();
-    draw();
+    toDraw = true;
     done.resolve(result);
   }
 
@@ -248,9 +248,7 @@ Module.consoleWindow = (() => {
       put(key);
     }
     // Ctrl+D within a line, and characters beyond the line's room, do nothing.
-    if (reader !== null) {
-      showLineInField();
-    }
+    toDraw = true;
   }
 
   function takeQueuedKeys() {
@@ -259,41 +257,68 @@ Module.consoleWindow = (() => {
     }
   }
 
-  function type(key) {
-    if (state !== 'running') {
+  // The keys taken so far shown once, in the view and in the field, however many they were.
+  let toDraw = false;
+  function drawTaken() {
+    if (!toDraw) {
       return;
     }
+    toDraw = false;
+    if (reader !== null) {
+      showLineInField();
+    }
+    scrollToCursor();
+    draw();
+  }
+
+  // A key into the queue, taken at once if the drill is reading; drawn by drawTaken.
+  function enqueue(key) {
     if (queue.length < QUEUE_ROOM) {
       queue.push(key);
     }
-    if (reader !== null) {
-      takeQueuedKeys();
-      if (reader !== null) {
-        scrollToCursor();
-        draw();
-      }
+    takeQueuedKeys();
+  }
+
+  function type(key) {
+    if (state === 'running') {
+      enqueue(key);
+      drawTaken();
     }
   }
 
+  // Text typed at once, as a paste or an on-screen keyboard sends it. It goes no further than the
+  // line and the queue can hold, so a paste of any length costs no more than one of a line's.
   function typeText(typed) {
-    for (const character of typed) {
-      if (character === '\n') {
-        type('Enter');
-      } else {
-        const code = character.codePointAt(0);
-        // The console's characters are single bytes; others cannot be typed into it.
-        if (code >= BLANK && code <= 255 && code !== 127) {
-          type(code);
+    if (state !== 'running') {
+      return;
+    }
+    for (let at = 0; at < typed.length && (reader !== null || queue.length < QUEUE_ROOM);) {
+      if (reader !== null && line.length >= LINE_ROOM) {
+        at = typed.indexOf('\n', at);  // the line is full: only its end can still be taken
+        if (at < 0) {
+          break;
         }
       }
+      const code = typed.codePointAt(at);
+      at += code > 0xffff ? 2 : 1;
+      // The console's characters are single bytes; others cannot be typed into it.
+      if (code === LINE_FEED) {
+        enqueue('Enter');
+      } else if (code >= BLANK && code <= 255 && code !== 127) {
+        enqueue(code);
+      }
     }
+    drawTaken();
   }
 
   // ---- The end of the drill
 
+  // The keypad goes with the drill, so that nothing looks ready to take a tap; the console takes
+  // its room.
   function offerToStartAgain() {
     startAgain.hidden = false;
     view.classList.add('ended');
+    fitToPage();
   }
 
   function showTitle(title) {
@@ -310,6 +335,7 @@ Module.consoleWindow = (() => {
     if (reader !== null) {
       finishRead(WINDOW_CLOSED);
     }
+    drawTaken();
   }
 
   // ---- The keyboard
@@ -357,18 +383,25 @@ Module.consoleWindow = (() => {
       return;  // the page's own keys, such as copying, work as always
     }
     const letter = control ? controlLetter(event) : '';
+    // A key the console takes brings the focus back to it, so its ring shows where keys go.
+    const taken = () => {
+      event.preventDefault();
+      if (document.activeElement !== keyboard) {
+        keyboard.focus({preventScroll: true});
+      }
+    };
     if ((control && letter === 'c' && !textSelected()) || key === 'Cancel' ||
         (event.ctrlKey && event.code === 'Pause')) {
       event.preventDefault();
       close();
     } else if (control && (letter === 'z' || letter === 'd')) {
-      event.preventDefault();
+      taken();
       type(letter === 'z' ? 'Ctrl+Z' : 'Ctrl+D');
     } else if (key === 'Enter' || key === 'Backspace') {
-      event.preventDefault();
+      taken();
       type(key);
     } else if ([...key].length === 1 && !control) {
-      event.preventDefault();
+      taken();
       typeText(key);
     } else if (key === 'Escape') {
       event.preventDefault();  // a control key the console ignores
@@ -457,8 +490,10 @@ Module.consoleWindow = (() => {
 
   // While the keypad shows, the system's keyboard stays down, unless its own key asks for it.
   function chooseKeyboard() {
-    keypad.hidden = !coarsePointer.matches;
-    keyboard.inputMode = keypad.hidden || systemKeyboardWanted ? 'text' : 'none';
+    const running = state === 'running';
+    keypad.hidden = !coarsePointer.matches || !running;
+    keyboard.inputMode =
+        !coarsePointer.matches || (systemKeyboardWanted && running) ? 'text' : 'none';
     systemKeyboard.setAttribute('aria-pressed', String(systemKeyboardWanted));
   }
 
@@ -582,10 +617,8 @@ Module.consoleWindow = (() => {
       return new Promise((resolve) => {
         reader = {buffer, room, resolve};
         takeQueuedKeys();
-        if (reader !== null) {
-          scrollToCursor();
-          draw();
-        }
+        toDraw = true;  // the caret, at least
+        drawTaken();
       });
     },
 

@@ -320,6 +320,38 @@ describe(`the drill's page (${FORM})`, () => {
   });
 
   play(
+      'takes from a paste only what the line and the queue hold, and draws it once', {
+        skip: BROWSER === 'webkit' &&
+            'WebKit makes no paste event with data of the page\'s own: its clipboardData is empty',
+      },
+      async (page) => {
+        // 600 7s and 100 8s: the line takes 512 7s and its Enter, the queue 64 8s, the
+        // rest is dropped. The screen's changes during the paste are counted as they are made.
+        const pasted = `${'7'.repeat(600)}\n${'8'.repeat(100)}`;
+        const draws = await page.$eval('#keyboard', (field, text) => {
+          const observer = new MutationObserver(() => {});
+          observer.observe(
+              document.getElementById('console'),
+              {childList: true, subtree: true, characterData: true});
+          const data = new DataTransfer();
+          data.setData('text/plain', text);
+          field.dispatchEvent(
+              new ClipboardEvent('paste', {clipboardData: data, bubbles: true, cancelable: true}));
+          const records = observer.takeRecords();
+          observer.disconnect();
+          return records.length;
+        }, pasted);
+        assert.equal(draws, 1, 'the paste is drawn once');
+        await waitForLog(page, (lines) => lines.filter((l) => l.endsWith('(4-99)?')).length === 2);
+        // The rows as stored, the view's wrapping taken out.
+        const text = (await waitForScreen(page, (shown) => /\? 8+$/.test(shown.replace(/\n/g, ''))))
+                         .replace(/\n/g, '');
+        assert.equal(/8+$/.exec(text)[0].length, 64, 'the queue holds 64 keys');
+        assert.ok(text.includes(`? ${'7'.repeat(512)}  Please`), text);
+        assert.equal(await page.$eval('#keyboard', (field) => field.value), '8'.repeat(64));
+      });
+
+  play(
       'keeps 400 lines, scrolled by the keys and the wheel and back to the cursor on writing',
       async (page) => {
         // Each refusal adds five lines: the entry, an empty line, two of text, an empty line.
@@ -472,6 +504,35 @@ describe(`the drill's page (${FORM})`, () => {
     assert.equal(await title(page), INACTIVE_TITLE);
     assert.deepEqual(await axeFindings(page), [], 'after the end');
   });
+
+  play(
+      'after the end on a touch screen, shows no keypad, and a Start again a finger can hit', {
+        width: 390,
+        height: 844,
+        isMobile: true,
+        hasTouch: true,
+        deviceScaleFactor: 3,
+        skip: chromiumOnly('touch emulation needs the DevTools protocol'),
+      },
+      async (page) => {
+        assert.equal(await page.$eval('#keypad', (keypad) => keypad.hidden), false);
+        await pressWithControl(page, 'c');
+        await exitStatus(page);
+        const ended = await page.evaluate(() => {
+          const keypad = document.getElementById('keypad');
+          const again = document.getElementById('start-again').getBoundingClientRect();
+          return {
+            keypadShown: !keypad.hidden && keypad.getBoundingClientRect().height > 0,
+            again: {width: again.width, height: again.height},
+            field: document.getElementById('keyboard').inputMode,
+          };
+        });
+        assert.equal(ended.keypadShown, false, 'no keypad that takes nothing');
+        assert.equal(ended.field, 'none', 'no system keyboard either');
+        assert.ok(ended.again.width >= 44 && ended.again.height >= 44, JSON.stringify(ended.again));
+        const {viewInSight, sideways} = await measure(page);
+        assert.ok(viewInSight && !sideways);
+      });
 
   play(
       'types from the on-screen keyboard of a tablet, focused by a tap',
@@ -763,6 +824,12 @@ describe(`the drill's page (${FORM})`, () => {
         await page.keyboard.press('Tab');
         await page.mouse.click(5, 300);
         assert.deepEqual(await focus(), atConsole, 'a click brings it back');
+        // A digit typed with the focus moved away goes to the console, and takes the ring along.
+        await page.keyboard.press('Tab');
+        assert.notEqual((await focus()).id, 'keyboard');
+        await type(page, '5');
+        await waitForScreen(page, /\(4-99\)\? 5$/);
+        assert.deepEqual(await focus(), atConsole, 'the key brought the focus and its ring');
       });
 
   play(
