@@ -7,11 +7,12 @@ Module.consoleWindow = (() => {
   const COLUMNS = 80;
   const ROWS = 25;
   const STORE_LINES = 400;
-  // The text's size in CSS pixels, so that it follows the browser's zoom: never under the
-  // smallest that reads well, and no bigger than 80 columns and 25 lines need on a laptop.
-  const SMALLEST_TEXT = 14;
-  const LARGEST_TEXT = 18;
-  const LINE_HEIGHT = 1.2;
+  // The text's size in rem, so that it follows the browser's font size as well as its zoom: never
+  // under the smallest that reads well, and no bigger than 80 columns and 25 lines need on a
+  // laptop. A touch screen held in the hand gives the text what room its 25 lines leave.
+  const SMALLEST_TEXT = 1;
+  const LARGEST_TEXT = 1.125;
+  const LARGEST_TOUCH_TEXT = 2;
   const LINE_ROOM = 512;
   const QUEUE_ROOM = 64;
   const TITLE = 'addition-drill';
@@ -92,21 +93,39 @@ Module.consoleWindow = (() => {
     return row === cursorRow ? Math.max(used, cursorColumn + 1) : used;
   }
 
-  // The view's rows over the whole store: each the stored line and the column it starts at.
+  // Where the view's row that starts at a stored line's column start ends: after the last blank
+  // that fits, so that words stay whole, or at the view's width where a word is wider than it.
+  function rowEnd(row, start, used) {
+    const end = start + viewColumns;
+    const codes = store[row];
+    if (end >= used || codes[end] === BLANK) {
+      return end;
+    }
+    for (let next = end; next > start; --next) {
+      if (codes[next - 1] === BLANK) {
+        return next;
+      }
+    }
+    return end;
+  }
+
+  // The view's rows over the whole store: each the stored line and its columns from start to end.
   function wrappedRows() {
     const rows = [];
     for (let row = 0; row < STORE_LINES; ++row) {
       const used = viewColumns < COLUMNS ? usedColumns(row) : 1;
-      for (let start = 0; start === 0 || start < used; start += viewColumns) {
-        rows.push({row, start});
-      }
+      let start = 0;
+      do {
+        const end = rowEnd(row, start, used);
+        rows.push({row, start, end});
+        start = end;
+      } while (start < used);
     }
     return rows;
   }
 
   const cursorRowIn = (rows) => rows.findIndex(
-      ({row, start}) =>
-          row === cursorRow && cursorColumn >= start && cursorColumn < start + viewColumns);
+      ({row, start, end}) => row === cursorRow && cursorColumn >= start && cursorColumn < end);
 
   function scrollTo(top, rows = wrappedRows()) {
     viewTop = Math.max(0, Math.min(rows.length - viewRows, top));
@@ -135,8 +154,8 @@ Module.consoleWindow = (() => {
     const before = [];
     const after = [];
     let caret = null;
-    shown.forEach(({row, start}, index) => {
-      const rowText = text(store[row].subarray(start, start + viewColumns));
+    shown.forEach(({row, start, end}, index) => {
+      const rowText = text(store[row].subarray(start, end));
       if (index === cursor) {
         before.push(rowText.slice(0, cursorColumn - start));
         caret = rowText[cursorColumn - start];
@@ -516,6 +535,30 @@ Module.consoleWindow = (() => {
 
   // ---- Fitting the view to the visible part of the screen
 
+  // The text's cell as the browser draws it, never as the page asked for it: a letter and a blank
+  // in the console's own font, so that a minimum font size, the reader's own spacing or a fallback
+  // font all count. The wider of the two is the column: a row of any text fits its columns. The
+  // letter stands in a column of 25, as the view's rows do, since an engine may round a line's
+  // height on its own.
+  const probes = [`M${'\nM'.repeat(ROWS - 1)}`, ' '].map((character) => {
+    const probe = document.createElement('pre');
+    probe.className = 'cell-probe';
+    probe.setAttribute('aria-hidden', 'true');
+    probe.textContent = character;
+    screenArea.append(probe);
+    return probe;
+  });
+
+  function measureCell() {
+    const [letter, blank] = probes.map((probe) => probe.getBoundingClientRect());
+    return {
+      width: Math.max(letter.width, blank.width),
+      height: letter.height / ROWS,
+      size: parseFloat(getComputedStyle(probes[0]).fontSize),
+    };
+  }
+  let fittedCell = null;
+
   // The page takes the visible part of the screen: without the on-screen keyboard, and as far as
   // the reader has zoomed in.
   function followVisibleArea() {
@@ -536,35 +579,41 @@ Module.consoleWindow = (() => {
     // The room the whole window leaves the console, measured with the console out of the way.
     frame.classList.remove('windowed');
     view.style.position = 'absolute';
-    const probe = document.createElement('span');
-    probe.textContent = 'M'.repeat(COLUMNS);
-    probe.style.fontSize = '100px';
-    view.append(probe);
-    const columnWidth = probe.getBoundingClientRect().width / 100 / COLUMNS;
-    probe.remove();
-    const padding = 4;
+    const viewStyle = getComputedStyle(view);
+    const padding = parseFloat(viewStyle.paddingLeft) + parseFloat(viewStyle.paddingRight);
     const roomWidth = screenArea.clientWidth - padding;
     const roomHeight = screenArea.clientHeight;
     view.style.position = '';
+    // The cell for each pixel of the text's size, as the text is drawn now.
+    const drawn = measureCell();
+    const columnWidth = drawn.width / drawn.size;
+    const lineHeight = drawn.height / drawn.size;
+    const rem = parseFloat(getComputedStyle(document.documentElement).fontSize);
+    const largest = (keypad.hidden ? LARGEST_TEXT : LARGEST_TOUCH_TEXT) * rem;
     // The largest size at which all 80 columns and 25 lines fit, within the limits; then as many
-    // columns and rows as fit at that size. A touch screen held in the hand wants larger text more
-    // than all the columns: there the 25 lines alone set the size.
-    const linesSize = roomHeight / LINE_HEIGHT / ROWS;
+    // columns and rows as fit the cell drawn at that size. A touch screen held in the hand wants
+    // larger text more than all the columns: there the 25 lines alone set the size.
+    const linesSize = roomHeight / lineHeight / ROWS;
     const whole = Math.min(roomWidth / columnWidth / COLUMNS, linesSize);
-    const fitted = Math.min(keypad.hidden ? whole : linesSize, LARGEST_TEXT);
-    const size = Math.max(SMALLEST_TEXT, Math.floor(fitted * 100) / 100);
-    viewColumns = Math.max(1, Math.min(COLUMNS, Math.floor(roomWidth / (columnWidth * size))));
-    viewRows = Math.max(1, Math.min(ROWS, Math.floor(roomHeight / (LINE_HEIGHT * size))));
-    view.style.fontSize = `${size}px`;
-    view.style.width = `${viewColumns}ch`;
-    view.style.height = `${viewRows * LINE_HEIGHT}em`;
+    const fitted = Math.min(keypad.hidden ? whole : linesSize, largest);
+    const size = Math.max(SMALLEST_TEXT * rem, Math.floor(fitted * 100) / 100);
+    const fontSize = `${size / rem}rem`;
+    view.style.fontSize = fontSize;
+    for (const probe of probes) {
+      probe.style.fontSize = fontSize;
+    }
+    const cell = measureCell();
+    fittedCell = cell;
+    viewColumns = Math.max(1, Math.min(COLUMNS, Math.floor(roomWidth / cell.width)));
+    viewRows = Math.max(1, Math.min(ROWS, Math.floor(roomHeight / cell.height)));
+    view.style.width = `${Math.min(roomWidth, Math.ceil(viewColumns * cell.width))}px`;
+    view.style.height = `${viewRows * cell.height}px`;
     // Where the whole window fits at the largest size within its margins and border, it stands as
     // a window; elsewhere it fills the screen, with the keypad taking what the text leaves.
     const frameRoom = 2 * 8 + 2;
-    const windowed = keypad.hidden &&
-        Math.min(
-            (roomWidth - frameRoom) / columnWidth / COLUMNS,
-            (roomHeight - frameRoom) / LINE_HEIGHT / ROWS) >= LARGEST_TEXT;
+    const windowed = keypad.hidden && fitted >= largest &&
+        COLUMNS * cell.width + frameRoom <= roomWidth &&
+        ROWS * cell.height + frameRoom <= roomHeight;
     frame.classList.toggle('windowed', windowed);
     // As a terminal does when its size changes: the cursor on the last row, or the text from its
     // start where it is shorter than the view.
@@ -592,6 +641,18 @@ Module.consoleWindow = (() => {
     window.visualViewport.addEventListener('scroll', followVisibleArea);
   }
   coarsePointer.addEventListener('change', fitToPage);
+  // A new cell, from a font loaded, a user style sheet or a setting of the browser's, fits the
+  // view anew, a frame later, so that the fitting's own change of size is not seen in this one.
+  const cellWatch = new ResizeObserver(() => {
+    const cell = measureCell();
+    if (fittedCell === null || cell.width !== fittedCell.width ||
+        cell.height !== fittedCell.height) {
+      requestAnimationFrame(fitToPage);
+    }
+  });
+  for (const probe of probes) {
+    cellWatch.observe(probe);
+  }
   showTitle(TITLE);
   fitToPage();
   keyboard.focus({preventScroll: true});
