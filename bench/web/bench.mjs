@@ -625,8 +625,8 @@ const met = [
       added <= 0),
   row(`long game: the screen reader's log, set ${LONG_GAME}`, String(game.last.logLines), '',
       '<= 400', game.last.logLines <= 400),
-  row(`a paste of a million characters to its frame, slowest of ${PASTES}`,
-      paste.slowest.toFixed(1), 'ms', '<= 100 ms', paste.slowest <= 100),
+  row(`a paste of 1,000,000 characters, slowest of ${PASTES}`, paste.slowest.toFixed(1), 'ms',
+      '<= 100 ms', paste.slowest <= 100),
   row(`the site's first visit to the prompt, median of ${RETURNS}`, visits.first.median.toFixed(1),
       'ms', '<= 500 ms', visits.first.median <= 500),
   ...[['up', 'up'], ['gone', 'gone'], ['silent', 'never answering']].map(
