@@ -291,6 +291,46 @@ async function verdicts(browser, rate) {
   }
 }
 
+// A paste of a million characters at the biggest-sum prompt, as a slip of the clipboard makes it:
+// from the paste event until the frame that shows it has been drawn, the slowest of a few. The
+// text has a line longer than the line's room and then many short ones, so that the line, its
+// end and the queue all come into it.
+const PASTES = 5;
+const PASTED = 1000 * 1000;
+async function pastes(browser) {
+  const times = [];
+  for (let run = 0; run < PASTES; ++run) {
+    progress('pastes of a million characters', run, PASTES);
+    const page = await newPage(browser);
+    try {
+      await page.goto(pathToFileURL(ONE_FILE).href);
+      await waitForText(page, ending(PROMPT_END));
+      times.push(await page.evaluate(
+          (length) => new Promise((resolve) => {
+            // A line past the line's room, then lines of 99 digits.
+            const lines =
+                '9'.repeat(999) + `\n${'1234567890'.repeat(10).slice(1)}`.repeat(length / 100);
+            const data = new DataTransfer();
+            data.setData('text/plain', lines.slice(0, length));
+            const start = performance.now();
+            document.getElementById('keyboard')
+                .dispatchEvent(new ClipboardEvent(
+                    'paste', {clipboardData: data, bubbles: true, cancelable: true}));
+            requestAnimationFrame(() => {
+              const drawn = new MessageChannel();
+              drawn.port1.onmessage = () => resolve(performance.now() - start);
+              drawn.port2.postMessage(null);
+            });
+          }),
+          PASTED));
+    } finally {
+      await page.closeAll();
+    }
+  }
+  progress('pastes of a million characters', PASTES, PASTES);
+  return {median: median(times), slowest: Math.max(...times)};
+}
+
 // The processes under the browser whose command line makes them renderers.
 function renderers(browserPid) {
   const children = new Map();
@@ -555,11 +595,12 @@ try {
   }
   const pause = await pauses(browser);
   const game = await longGame(browser);
-  figures = {version, open, verdict, slowOpen, slowVerdict, slowDown, pause, game};
+  const paste = await pastes(browser);
+  figures = {version, open, verdict, slowOpen, slowVerdict, slowDown, pause, game, paste};
 } finally {
   await browser.close();
 }
-const {version, open, verdict, slowOpen, slowVerdict, slowDown, pause, game} = figures;
+const {version, open, verdict, slowOpen, slowVerdict, slowDown, pause, game, paste} = figures;
 
 const grown = game.last.heap - game.first.heap;
 const added = game.last.nodes - game.first.nodes;
@@ -584,6 +625,8 @@ const met = [
       added <= 0),
   row(`long game: the screen reader's log, set ${LONG_GAME}`, String(game.last.logLines), '',
       '<= 400', game.last.logLines <= 400),
+  row(`a paste of 1,000,000 characters, slowest of ${PASTES}`, paste.slowest.toFixed(1), 'ms',
+      '<= 100 ms', paste.slowest <= 100),
   row(`the site's first visit to the prompt, median of ${RETURNS}`, visits.first.median.toFixed(1),
       'ms', '<= 500 ms', visits.first.median <= 500),
   ...[['up', 'up'], ['gone', 'gone'], ['silent', 'never answering']].map(

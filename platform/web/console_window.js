@@ -7,11 +7,12 @@ Module.consoleWindow = (() => {
   const COLUMNS = 80;
   const ROWS = 25;
   const STORE_LINES = 400;
-  // The text's size in CSS pixels, so that it follows the browser's zoom: never under the
-  // smallest that reads well, and no bigger than 80 columns and 25 lines need on a laptop.
-  const SMALLEST_TEXT = 14;
-  const LARGEST_TEXT = 18;
-  const LINE_HEIGHT = 1.2;
+  // The text's size in rem, so that it follows the browser's font size as well as its zoom: never
+  // under the smallest that reads well, and no bigger than 80 columns and 25 lines need on a
+  // laptop. A touch screen held in the hand gives the text what room its 25 lines leave.
+  const SMALLEST_TEXT = 1;
+  const LARGEST_TEXT = 1.125;
+  const LARGEST_TOUCH_TEXT = 2;
   const LINE_ROOM = 512;
   const QUEUE_ROOM = 64;
   const TITLE = 'addition-drill';
@@ -92,21 +93,39 @@ Module.consoleWindow = (() => {
     return row === cursorRow ? Math.max(used, cursorColumn + 1) : used;
   }
 
-  // The view's rows over the whole store: each the stored line and the column it starts at.
+  // Where the view's row that starts at a stored line's column start ends: after the last blank
+  // that fits, so that words stay whole, or at the view's width where a word is wider than it.
+  function rowEnd(row, start, used) {
+    const end = start + viewColumns;
+    const codes = store[row];
+    if (end >= used || codes[end] === BLANK) {
+      return end;
+    }
+    for (let next = end; next > start; --next) {
+      if (codes[next - 1] === BLANK) {
+        return next;
+      }
+    }
+    return end;
+  }
+
+  // The view's rows over the whole store: each the stored line and its columns from start to end.
   function wrappedRows() {
     const rows = [];
     for (let row = 0; row < STORE_LINES; ++row) {
       const used = viewColumns < COLUMNS ? usedColumns(row) : 1;
-      for (let start = 0; start === 0 || start < used; start += viewColumns) {
-        rows.push({row, start});
-      }
+      let start = 0;
+      do {
+        const end = rowEnd(row, start, used);
+        rows.push({row, start, end});
+        start = end;
+      } while (start < used);
     }
     return rows;
   }
 
   const cursorRowIn = (rows) => rows.findIndex(
-      ({row, start}) =>
-          row === cursorRow && cursorColumn >= start && cursorColumn < start + viewColumns);
+      ({row, start, end}) => row === cursorRow && cursorColumn >= start && cursorColumn < end);
 
   function scrollTo(top, rows = wrappedRows()) {
     viewTop = Math.max(0, Math.min(rows.length - viewRows, top));
@@ -135,8 +154,8 @@ Module.consoleWindow = (() => {
     const before = [];
     const after = [];
     let caret = null;
-    shown.forEach(({row, start}, index) => {
-      const rowText = text(store[row].subarray(start, start + viewColumns));
+    shown.forEach(({row, start, end}, index) => {
+      const rowText = text(store[row].subarray(start, end));
       if (index === cursor) {
         before.push(rowText.slice(0, cursorColumn - start));
         caret = rowText[cursorColumn - start];
@@ -203,7 +222,7 @@ Module.consoleWindow = (() => {
     reader = null;
     line = [];
     showLineInField();
-    draw();
+    toDraw = true;
     done.resolve(result);
   }
 
@@ -248,9 +267,7 @@ Module.consoleWindow = (() => {
       put(key);
     }
     // Ctrl+D within a line, and characters beyond the line's room, do nothing.
-    if (reader !== null) {
-      showLineInField();
-    }
+    toDraw = true;
   }
 
   function takeQueuedKeys() {
@@ -259,41 +276,68 @@ Module.consoleWindow = (() => {
     }
   }
 
-  function type(key) {
-    if (state !== 'running') {
+  // The keys taken so far shown once, in the view and in the field, however many they were.
+  let toDraw = false;
+  function drawTaken() {
+    if (!toDraw) {
       return;
     }
+    toDraw = false;
+    if (reader !== null) {
+      showLineInField();
+    }
+    scrollToCursor();
+    draw();
+  }
+
+  // A key into the queue, taken at once if the drill is reading; drawn by drawTaken.
+  function enqueue(key) {
     if (queue.length < QUEUE_ROOM) {
       queue.push(key);
     }
-    if (reader !== null) {
-      takeQueuedKeys();
-      if (reader !== null) {
-        scrollToCursor();
-        draw();
-      }
+    takeQueuedKeys();
+  }
+
+  function type(key) {
+    if (state === 'running') {
+      enqueue(key);
+      drawTaken();
     }
   }
 
+  // Text typed at once, as a paste or an on-screen keyboard sends it. It goes no further than the
+  // line and the queue can hold, so a paste of any length costs no more than one of a line's.
   function typeText(typed) {
-    for (const character of typed) {
-      if (character === '\n') {
-        type('Enter');
-      } else {
-        const code = character.codePointAt(0);
-        // The console's characters are single bytes; others cannot be typed into it.
-        if (code >= BLANK && code <= 255 && code !== 127) {
-          type(code);
+    if (state !== 'running') {
+      return;
+    }
+    for (let at = 0; at < typed.length && (reader !== null || queue.length < QUEUE_ROOM);) {
+      if (reader !== null && line.length >= LINE_ROOM) {
+        at = typed.indexOf('\n', at);  // the line is full: only its end can still be taken
+        if (at < 0) {
+          break;
         }
       }
+      const code = typed.codePointAt(at);
+      at += code > 0xffff ? 2 : 1;
+      // The console's characters are single bytes; others cannot be typed into it.
+      if (code === LINE_FEED) {
+        enqueue('Enter');
+      } else if (code >= BLANK && code <= 255 && code !== 127) {
+        enqueue(code);
+      }
     }
+    drawTaken();
   }
 
   // ---- The end of the drill
 
+  // The keypad goes with the drill, so that nothing looks ready to take a tap; the console takes
+  // its room.
   function offerToStartAgain() {
     startAgain.hidden = false;
     view.classList.add('ended');
+    fitToPage();
   }
 
   function showTitle(title) {
@@ -310,6 +354,7 @@ Module.consoleWindow = (() => {
     if (reader !== null) {
       finishRead(WINDOW_CLOSED);
     }
+    drawTaken();
   }
 
   // ---- The keyboard
@@ -357,18 +402,25 @@ Module.consoleWindow = (() => {
       return;  // the page's own keys, such as copying, work as always
     }
     const letter = control ? controlLetter(event) : '';
+    // A key the console takes brings the focus back to it, so its ring shows where keys go.
+    const taken = () => {
+      event.preventDefault();
+      if (document.activeElement !== keyboard) {
+        keyboard.focus({preventScroll: true});
+      }
+    };
     if ((control && letter === 'c' && !textSelected()) || key === 'Cancel' ||
         (event.ctrlKey && event.code === 'Pause')) {
       event.preventDefault();
       close();
     } else if (control && (letter === 'z' || letter === 'd')) {
-      event.preventDefault();
+      taken();
       type(letter === 'z' ? 'Ctrl+Z' : 'Ctrl+D');
     } else if (key === 'Enter' || key === 'Backspace') {
-      event.preventDefault();
+      taken();
       type(key);
     } else if ([...key].length === 1 && !control) {
-      event.preventDefault();
+      taken();
       typeText(key);
     } else if (key === 'Escape') {
       event.preventDefault();  // a control key the console ignores
@@ -457,8 +509,10 @@ Module.consoleWindow = (() => {
 
   // While the keypad shows, the system's keyboard stays down, unless its own key asks for it.
   function chooseKeyboard() {
-    keypad.hidden = !coarsePointer.matches;
-    keyboard.inputMode = keypad.hidden || systemKeyboardWanted ? 'text' : 'none';
+    const running = state === 'running';
+    keypad.hidden = !coarsePointer.matches || !running;
+    keyboard.inputMode =
+        !coarsePointer.matches || (systemKeyboardWanted && running) ? 'text' : 'none';
     systemKeyboard.setAttribute('aria-pressed', String(systemKeyboardWanted));
   }
 
@@ -481,6 +535,30 @@ Module.consoleWindow = (() => {
 
   // ---- Fitting the view to the visible part of the screen
 
+  // The text's cell as the browser draws it, never as the page asked for it: a letter and a blank
+  // in the console's own font, so that a minimum font size, the reader's own spacing or a fallback
+  // font all count. The wider of the two is the column: a row of any text fits its columns. The
+  // letter stands in a column of 25, as the view's rows do, since an engine may round a line's
+  // height on its own.
+  const probes = [`M${'\nM'.repeat(ROWS - 1)}`, ' '].map((character) => {
+    const probe = document.createElement('pre');
+    probe.className = 'cell-probe';
+    probe.setAttribute('aria-hidden', 'true');
+    probe.textContent = character;
+    screenArea.append(probe);
+    return probe;
+  });
+
+  function measureCell() {
+    const [letter, blank] = probes.map((probe) => probe.getBoundingClientRect());
+    return {
+      width: Math.max(letter.width, blank.width),
+      height: letter.height / ROWS,
+      size: parseFloat(getComputedStyle(probes[0]).fontSize),
+    };
+  }
+  let fittedCell = null;
+
   // The page takes the visible part of the screen: without the on-screen keyboard, and as far as
   // the reader has zoomed in.
   function followVisibleArea() {
@@ -501,35 +579,41 @@ Module.consoleWindow = (() => {
     // The room the whole window leaves the console, measured with the console out of the way.
     frame.classList.remove('windowed');
     view.style.position = 'absolute';
-    const probe = document.createElement('span');
-    probe.textContent = 'M'.repeat(COLUMNS);
-    probe.style.fontSize = '100px';
-    view.append(probe);
-    const columnWidth = probe.getBoundingClientRect().width / 100 / COLUMNS;
-    probe.remove();
-    const padding = 4;
+    const viewStyle = getComputedStyle(view);
+    const padding = parseFloat(viewStyle.paddingLeft) + parseFloat(viewStyle.paddingRight);
     const roomWidth = screenArea.clientWidth - padding;
     const roomHeight = screenArea.clientHeight;
     view.style.position = '';
+    // The cell for each pixel of the text's size, as the text is drawn now.
+    const drawn = measureCell();
+    const columnWidth = drawn.width / drawn.size;
+    const lineHeight = drawn.height / drawn.size;
+    const rem = parseFloat(getComputedStyle(document.documentElement).fontSize);
+    const largest = (keypad.hidden ? LARGEST_TEXT : LARGEST_TOUCH_TEXT) * rem;
     // The largest size at which all 80 columns and 25 lines fit, within the limits; then as many
-    // columns and rows as fit at that size. A touch screen held in the hand wants larger text more
-    // than all the columns: there the 25 lines alone set the size.
-    const linesSize = roomHeight / LINE_HEIGHT / ROWS;
+    // columns and rows as fit the cell drawn at that size. A touch screen held in the hand wants
+    // larger text more than all the columns: there the 25 lines alone set the size.
+    const linesSize = roomHeight / lineHeight / ROWS;
     const whole = Math.min(roomWidth / columnWidth / COLUMNS, linesSize);
-    const fitted = Math.min(keypad.hidden ? whole : linesSize, LARGEST_TEXT);
-    const size = Math.max(SMALLEST_TEXT, Math.floor(fitted * 100) / 100);
-    viewColumns = Math.max(1, Math.min(COLUMNS, Math.floor(roomWidth / (columnWidth * size))));
-    viewRows = Math.max(1, Math.min(ROWS, Math.floor(roomHeight / (LINE_HEIGHT * size))));
-    view.style.fontSize = `${size}px`;
-    view.style.width = `${viewColumns}ch`;
-    view.style.height = `${viewRows * LINE_HEIGHT}em`;
+    const fitted = Math.min(keypad.hidden ? whole : linesSize, largest);
+    const size = Math.max(SMALLEST_TEXT * rem, Math.floor(fitted * 100) / 100);
+    const fontSize = `${size / rem}rem`;
+    view.style.fontSize = fontSize;
+    for (const probe of probes) {
+      probe.style.fontSize = fontSize;
+    }
+    const cell = measureCell();
+    fittedCell = cell;
+    viewColumns = Math.max(1, Math.min(COLUMNS, Math.floor(roomWidth / cell.width)));
+    viewRows = Math.max(1, Math.min(ROWS, Math.floor(roomHeight / cell.height)));
+    view.style.width = `${Math.min(roomWidth, Math.ceil(viewColumns * cell.width))}px`;
+    view.style.height = `${viewRows * cell.height}px`;
     // Where the whole window fits at the largest size within its margins and border, it stands as
     // a window; elsewhere it fills the screen, with the keypad taking what the text leaves.
     const frameRoom = 2 * 8 + 2;
-    const windowed = keypad.hidden &&
-        Math.min(
-            (roomWidth - frameRoom) / columnWidth / COLUMNS,
-            (roomHeight - frameRoom) / LINE_HEIGHT / ROWS) >= LARGEST_TEXT;
+    const windowed = keypad.hidden && fitted >= largest &&
+        COLUMNS * cell.width + frameRoom <= roomWidth &&
+        ROWS * cell.height + frameRoom <= roomHeight;
     frame.classList.toggle('windowed', windowed);
     // As a terminal does when its size changes: the cursor on the last row, or the text from its
     // start where it is shorter than the view.
@@ -557,6 +641,18 @@ Module.consoleWindow = (() => {
     window.visualViewport.addEventListener('scroll', followVisibleArea);
   }
   coarsePointer.addEventListener('change', fitToPage);
+  // A new cell, from a font loaded, a user style sheet or a setting of the browser's, fits the
+  // view anew, a frame later, so that the fitting's own change of size is not seen in this one.
+  const cellWatch = new ResizeObserver(() => {
+    const cell = measureCell();
+    if (fittedCell === null || cell.width !== fittedCell.width ||
+        cell.height !== fittedCell.height) {
+      requestAnimationFrame(fitToPage);
+    }
+  });
+  for (const probe of probes) {
+    cellWatch.observe(probe);
+  }
   showTitle(TITLE);
   fitToPage();
   keyboard.focus({preventScroll: true});
@@ -582,10 +678,8 @@ Module.consoleWindow = (() => {
       return new Promise((resolve) => {
         reader = {buffer, room, resolve};
         takeQueuedKeys();
-        if (reader !== null) {
-          scrollToCursor();
-          draw();
-        }
+        toDraw = true;  // the caret, at least
+        drawTaken();
       });
     },
 

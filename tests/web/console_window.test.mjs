@@ -2,7 +2,9 @@
 // the one file opened from disk or from the site served on 127.0.0.1 (ADDITION_DRILL_FORM).
 
 import assert from 'node:assert/strict';
-import {readdirSync} from 'node:fs';
+import {mkdirSync, mkdtempSync, readdirSync, rmSync, writeFileSync} from 'node:fs';
+import {tmpdir} from 'node:os';
+import {join} from 'node:path';
 import {after, before, describe, it} from 'node:test';
 import {pathToFileURL} from 'node:url';
 
@@ -51,9 +53,27 @@ before(async () => {
   }
 });
 
+// Browsers with a profile whose settings a learner chose, each launched when a test first needs
+// it: the profile's folder, and the browser.
+const settingsBrowsers = new Map();
+function withSettings(preferences) {
+  const key = JSON.stringify(preferences);
+  if (!settingsBrowsers.has(key)) {
+    const profile = mkdtempSync(join(tmpdir(), 'addition-drill-settings-'));
+    mkdirSync(join(profile, 'Default'));
+    writeFileSync(join(profile, 'Default', 'Preferences'), key);
+    settingsBrowsers.set(key, {profile, browser: launchBrowser({userDataDir: profile})});
+  }
+  return settingsBrowsers.get(key).browser;
+}
+
 after(async () => {
   await browser?.close();
   await site?.close();
+  for (const {profile, browser} of settingsBrowsers.values()) {
+    await (await browser).close();
+    rmSync(profile, {recursive: true, force: true});
+  }
 });
 
 // The page's own files: all it may ask for. The one file's WebAssembly comes from inside it, as
@@ -69,9 +89,9 @@ function play(name, options, game) {
   if (typeof options === 'function') {
     [options, game] = [{}, options];
   }
-  const {skip, ...screen} = options;
+  const {skip, inBrowser, ...screen} = options;
   it(name, {skip}, orSkip(async (t) => {
-       const page = await openDrill(browser, url, screen);
+       const page = await openDrill(inBrowser ? await inBrowser() : browser, url, screen);
        try {
          await game(page, t);
          const violations = await policyViolations(page);
@@ -126,6 +146,55 @@ const SCREENS = [
   {name: 'a laptop', width: 1366, height: 768, deviceScaleFactor: 1},
 ];
 
+// The browser's settings for large text and the text spacing that WCAG 1.4.12 names, the last as
+// the bookmarklets that apply it add it, once the page has loaded. textSize: the least size, in
+// CSS pixels, that the console's text must then have: the minimum itself, and for "very large"
+// (24 px against 16) 1.3 times the 18 px that the default gives a phone or a laptop.
+const SETTINGS = [
+  {
+    name: 'a minimum font size of 24 px',
+    preferences: {webkit: {webprefs: {minimum_font_size: 24}}},
+    textSize: 24
+  },
+  {
+    name: 'the font size "very large"',
+    preferences: {webkit: {webprefs: {default_font_size: 24}}},
+    textSize: 1.3 * 18
+  },
+  {
+    name: 'the text spacing of WCAG 1.4.12',
+    userStyle: '* { line-height: 1.5 !important; letter-spacing: 0.12em !important; ' +
+        'word-spacing: 0.16em !important; }',
+    textSize: 14
+  },
+];
+const SETTING_SCREENS = [
+  {name: 'a small phone', width: 320, height: 568, ...PHONE, deviceScaleFactor: 2},
+  {name: 'a phone', width: 390, height: 844, ...PHONE, deviceScaleFactor: 3},
+  {name: 'a laptop', width: 1366, height: 768, deviceScaleFactor: 1},
+];
+
+// A style sheet of the reader's own, added as an extension adds it: past the page's policy, after
+// the page has loaded, so that the page must see the change by itself.
+async function addUserStyle(page, text) {
+  const devTools = await page.createCDPSession();
+  await devTools.send('DOM.enable');
+  await devTools.send('CSS.enable');
+  const {frameTree} = await devTools.send('Page.getFrameTree');
+  const {styleSheetId} = await devTools.send('CSS.createStyleSheet', {frameId: frameTree.frame.id});
+  await devTools.send('CSS.setStyleSheetText', {styleSheetId, text});
+  await devTools.detach();
+}
+
+// A phone held upright, where the engine's driver can emulate touch.
+const TOUCH_PHONE = {
+  width: 390,
+  height: 844,
+  ...PHONE,
+  deviceScaleFactor: 3,
+  skip: chromiumOnly('touch emulation needs the DevTools protocol'),
+};
+
 // How the page shows the console on its screen: the text's size, the view's columns and rows,
 // and what lies within the visible part of the screen.
 const measure = (page) => page.evaluate(async () => {
@@ -150,7 +219,7 @@ const measure = (page) => page.evaluate(async () => {
   return {
     textSize,
     columns: Math.round((view.clientWidth - 4) / columnWidth),
-    rows: Math.round(view.clientHeight / (textSize * 1.2)),
+    rows: rows.length,
     columnsFit: view.scrollWidth <= view.clientWidth,
     rowsFit: view.scrollHeight <= view.clientHeight + 1,
     viewInSight: inSight(view.getBoundingClientRect()),
@@ -165,10 +234,25 @@ const measure = (page) => page.evaluate(async () => {
       smallest: Math.min(...keys.map((key) => Math.min(key.width, key.height))),
       height: keypad.getBoundingClientRect().height,
     },
+    // The height the view leaves empty below it within the screen's part of the window.
+    band: document.querySelector('.screen').getBoundingClientRect().bottom -
+        view.getBoundingClientRect().bottom,
     lastRow: rows.map((row) => row.trimEnd()).filter((row) => row !== '').at(-1),
     shown: rows.map((row) => row.trimEnd()).join('\n'),
   };
 });
+
+// A set started and its first problem answered right, the page measured as the answer's first
+// digit is typed and again once it is judged.
+async function answerMeasured(page) {
+  await startSet(page, 10);
+  const {sum} = await waitForProblem(page);
+  await type(page, String(sum).slice(0, 1));
+  const typing = await measure(page);
+  await type(page, `${String(sum).slice(1)}\n`);
+  await waitForLog(page, (lines) => lines.at(-2) === 'Right!');
+  return {sum, typing, judged: await measure(page)};
+}
 
 // What axe-core finds on the page as it stands: every violation, and every item left for a
 // person to review that would be serious or critical.
@@ -318,6 +402,38 @@ describe(`the drill's page (${FORM})`, () => {
     await type(page, '\n');
     await waitForScreen(page, (text) => text.includes(dialogue.FIRST_SET.trim()));
   });
+
+  play(
+      'takes from a paste only what the line and the queue hold, and draws it once', {
+        skip: chromiumOnly(
+            'a paste event that the test makes reaches the page with no data in this engine'),
+      },
+      async (page) => {
+        // 600 7s and 100 8s: the line takes 512 7s and its Enter, the queue 64 8s, the
+        // rest is dropped. The screen's changes during the paste are counted as they are made.
+        const pasted = `${'7'.repeat(600)}\n${'8'.repeat(100)}`;
+        const draws = await page.$eval('#keyboard', (field, text) => {
+          const observer = new MutationObserver(() => {});
+          observer.observe(
+              document.getElementById('console'),
+              {childList: true, subtree: true, characterData: true});
+          const data = new DataTransfer();
+          data.setData('text/plain', text);
+          field.dispatchEvent(
+              new ClipboardEvent('paste', {clipboardData: data, bubbles: true, cancelable: true}));
+          const records = observer.takeRecords();
+          observer.disconnect();
+          return records.length;
+        }, pasted);
+        assert.equal(draws, 1, 'the paste is drawn once');
+        await waitForLog(page, (lines) => lines.filter((l) => l.endsWith('(4-99)?')).length === 2);
+        // The rows as stored, the view's wrapping taken out.
+        const text = (await waitForScreen(page, (shown) => /\? 8+$/.test(shown.replace(/\n/g, ''))))
+                         .replace(/\n/g, '');
+        assert.equal(/8+$/.exec(text)[0].length, 64, 'the queue holds 64 keys');
+        assert.ok(text.includes(`? ${'7'.repeat(512)}  Please`), text);
+        assert.equal(await page.$eval('#keyboard', (field) => field.value), '8'.repeat(64));
+      });
 
   play(
       'keeps 400 lines, scrolled by the keys and the wheel and back to the cursor on writing',
@@ -474,6 +590,28 @@ describe(`the drill's page (${FORM})`, () => {
   });
 
   play(
+      'after the end on a touch screen, shows no keypad, and a Start again a finger can hit',
+      TOUCH_PHONE, async (page) => {
+        assert.equal(await page.$eval('#keypad', (keypad) => keypad.hidden), false);
+        await pressWithControl(page, 'c');
+        await exitStatus(page);
+        const ended = await page.evaluate(() => {
+          const keypad = document.getElementById('keypad');
+          const again = document.getElementById('start-again').getBoundingClientRect();
+          return {
+            keypadShown: !keypad.hidden && keypad.getBoundingClientRect().height > 0,
+            again: {width: again.width, height: again.height},
+            field: document.getElementById('keyboard').inputMode,
+          };
+        });
+        assert.equal(ended.keypadShown, false, 'no keypad that takes nothing');
+        assert.equal(ended.field, 'none', 'no system keyboard either');
+        assert.ok(ended.again.width >= 44 && ended.again.height >= 44, JSON.stringify(ended.again));
+        const {viewInSight, sideways} = await measure(page);
+        assert.ok(viewInSight && !sideways);
+      });
+
+  play(
       'types from the on-screen keyboard of a tablet, focused by a tap',
       {width: 768, height: 1024, hasTouch: true}, async (page) => {
         await page.evaluate(() => document.activeElement.blur());
@@ -495,12 +633,12 @@ describe(`the drill's page (${FORM})`, () => {
             (field) => field.dispatchEvent(new InputEvent(
                 'beforeinput', {inputType: 'deleteContentBackward', cancelable: true})));
         await sendText('2');
-        await waitForScreen(page, /\(4-99\)\? 12$/);
+        await waitForScreen(page, /\(4-99\)\?\s+12$/);
         await page.$eval(
             '#keyboard',
             (field) => field.dispatchEvent(
                 new InputEvent('beforeinput', {inputType: 'insertLineBreak', cancelable: true})));
-        await waitForScreen(page, (text) => text.includes(dialogue.FIRST_SET.trim()));
+        await waitForLog(page, (lines) => lines.includes(dialogue.FIRST_SET.trim()));
       });
 
   // Each screen as the page meets it, and again with half its height, as when an on-screen
@@ -523,13 +661,7 @@ describe(`the drill's page (${FORM})`, () => {
             await type(page, '2\n');
             await waitForLog(
                 page, (lines) => lines.filter((l) => l.endsWith('(4-99)?')).length === 3);
-            await startSet(page, 10);
-            const {sum} = await waitForProblem(page);
-            await type(page, String(sum).slice(0, 1));
-            const typing = await measure(page);
-            await type(page, `${String(sum).slice(1)}\n`);
-            await waitForLog(page, (lines) => lines.at(-2) === 'Right!');
-            const judged = await measure(page);
+            const {sum, typing, judged} = await answerMeasured(page);
             t.diagnostic(
                 `${screenSize.name}: text ${typing.textSize} CSS px, ` +
                 `${typing.columns} x ${typing.rows}`);
@@ -550,11 +682,16 @@ describe(`the drill's page (${FORM})`, () => {
               if (seen.keypad !== null) {
                 assert.ok(
                     seen.keypad.inSight && seen.keypad.smallest >= 44, `keys of 44 px; ${what}`);
+                // As large as the room leaves: no empty band taller than a row of the text.
+                assert.ok(seen.band <= seen.textSize * 1.2, `no empty band; ${what}`);
               }
             }
             assert.ok(typing.caretInSight, `the caret in sight: ${JSON.stringify(typing)}`);
             assert.match(typing.lastRow, new RegExp(`= {2}${String(sum).slice(0, 1)}$`));
             assert.ok(judged.shown.includes(`=  ${sum}\n\n  Right!`), judged.shown);
+            if (shown.hasTouch && shown.width >= 768 && shown.height >= 1024) {
+              assert.ok(typing.textSize >= 22, `big numbers on a tablet; ${typing.textSize} px`);
+            }
             if (shown.width >= 1024 && shown.height >= 768) {
               assert.deepEqual([typing.columns, typing.rows], [80, 25], 'the whole window');
             }
@@ -562,18 +699,56 @@ describe(`the drill's page (${FORM})`, () => {
     }
   }
 
+  // The browser as people set it for large or spaced text, on a small phone where the page would
+  // ask for less than the minimum, a phone and a laptop: whatever the browser draws, the problem,
+  // the answer being typed and the verdict stand inside the console and the screen.
+  for (const setting of SETTINGS) {
+    for (const screenSize of SETTING_SCREENS) {
+      play(
+          `holds with ${setting.name} on ${screenSize.name}`, {
+            ...screenSize,
+            inBrowser: () => setting.preferences ? withSettings(setting.preferences) : browser,
+            skip: chromiumOnly(
+                'the settings are set in chromium\'s profile, the style sheet by its DevTools protocol'),
+          },
+          async (page) => {
+            if (setting.userStyle) {
+              await addUserStyle(page, setting.userStyle);
+            }
+            const {sum, typing, judged} = await answerMeasured(page);
+            for (const [moment, seen] of [['typing', typing], ['judged', judged]]) {
+              const what = `${moment}: ${JSON.stringify(seen)}`;
+              assert.equal(seen.sideways, false, `no sideways scroll; ${what}`);
+              assert.ok(seen.columnsFit && seen.rowsFit, `the text fits the view; ${what}`);
+              assert.ok(seen.viewInSight, `the view within the visible part; ${what}`);
+              assert.ok(
+                  seen.textSize >= setting.textSize, `text of ${setting.textSize} px; ${what}`);
+            }
+            assert.ok(typing.caretInSight, `the caret in sight: ${JSON.stringify(typing)}`);
+            assert.match(typing.lastRow, new RegExp(`= {2}${String(sum).slice(0, 1)}$`));
+            assert.ok(judged.shown.includes(`=  ${sum}\n\n  Right!`), judged.shown);
+          });
+    }
+  }
+
   play(
-      'wraps the stored lines to the view\'s width, and turned back shows them as stored',
+      'wraps the stored lines to the view\'s width between words, and turned back shows them as stored',
       {width: 360, height: 640, isMobile: true, hasTouch: true, deviceScaleFactor: 3},
       async (page) => {
         // The greeting's lines, then the prompt with the caret's cell after it.
         const stored = [...lines(dialogue.GREETING).slice(0, -1), dialogue.PROMPT + ' '];
-        const wrapped = (columns) => stored.flatMap(
-            (line) => line === '' ?
-                [''] :
-                Array.from(
-                    {length: Math.ceil(line.length / columns)},
-                    (_, at) => line.slice(at * columns, (at + 1) * columns).trimEnd()));
+        // Each line broken after the last blank that fits, or within a word wider than the view.
+        const wrapped = (columns) => stored.flatMap((line) => {
+          const rows = [];
+          let rest = line;
+          while (rest.length > columns) {
+            const blank = rest.lastIndexOf(' ', columns - 1);
+            const end = rest[columns] === ' ' || blank < 0 ? columns : blank + 1;
+            rows.push(rest.slice(0, end).trimEnd());
+            rest = rest.slice(end);
+          }
+          return [...rows, rest.trimEnd()];
+        });
         for (const [width, height] of [[360, 640], [640, 360]]) {
           await page.setViewport(
               {width, height, isMobile: true, hasTouch: true, deviceScaleFactor: 3});
@@ -609,15 +784,8 @@ describe(`the drill's page (${FORM})`, () => {
       });
 
   play(
-      'plays by the keypad\'s taps alone, a tap during the pause waiting for the next read', {
-        width: 390,
-        height: 844,
-        isMobile: true,
-        hasTouch: true,
-        deviceScaleFactor: 3,
-        skip: chromiumOnly('touch emulation needs the DevTools protocol'),
-      },
-      async (page) => {
+      'plays by the keypad\'s taps alone, a tap during the pause waiting for the next read',
+      TOUCH_PHONE, async (page) => {
         const field = await page.$eval('#keyboard', (field) => field.inputMode);
         assert.equal(field, 'none', 'no system keyboard while the keypad shows');
         assert.equal(
@@ -763,6 +931,12 @@ describe(`the drill's page (${FORM})`, () => {
         await page.keyboard.press('Tab');
         await page.mouse.click(5, 300);
         assert.deepEqual(await focus(), atConsole, 'a click brings it back');
+        // A digit typed with the focus moved away goes to the console, and takes the ring along.
+        await page.keyboard.press('Tab');
+        assert.notEqual((await focus()).id, 'keyboard');
+        await type(page, '5');
+        await waitForScreen(page, /\(4-99\)\? 5$/);
+        assert.deepEqual(await focus(), atConsole, 'the key brought the focus and its ring');
       });
 
   play(
