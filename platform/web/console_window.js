@@ -1,6 +1,7 @@
 // The console window of the page: the view of the console's text (console_text.js), the keyboard
-// and the keypad that bring it keys, the log that assistive tools read (console_log.js), and the
-// view fitted to the screen. The drill's terminal (terminal.cpp) calls Module.consoleWindow.
+// and the keypad (console_keypad.js) that bring it keys, the log that assistive tools read
+// (console_log.js), and the view fitted to the screen. The drill's terminal (terminal.cpp) calls
+// Module.consoleWindow.
 'use strict';
 
 Module.consoleWindow = (() => {
@@ -20,8 +21,6 @@ Module.consoleWindow = (() => {
   const view = document.getElementById('console');
   const log = document.getElementById('log');
   const keyboard = document.getElementById('keyboard');
-  const keypad = document.getElementById('keypad');
-  const systemKeyboard = document.getElementById('system-keyboard');
   const titleBar = document.getElementById('title');
   const startAgain = document.getElementById('start-again');
 
@@ -275,7 +274,7 @@ Module.consoleWindow = (() => {
     event.preventDefault();
   }
 
-  // ---- The focus, and the keypad
+  // ---- The focus, and the keypad (console_keypad.js)
 
   // A click or tap anywhere gives the console the keyboard back (and brings up the on-screen
   // one), unless it selected text to copy. Outside the console, the press does not take the
@@ -292,34 +291,7 @@ Module.consoleWindow = (() => {
     }
   }
 
-  const coarsePointer = matchMedia('(pointer: coarse)');
-  let systemKeyboardWanted = false;
-
-  // While the keypad shows, the system's keyboard stays down, unless its own key asks for it.
-  function chooseKeyboard() {
-    const running = state === 'running';
-    keypad.hidden = !coarsePointer.matches || !running;
-    keyboard.inputMode =
-        !coarsePointer.matches || (systemKeyboardWanted && running) ? 'text' : 'none';
-    systemKeyboard.setAttribute('aria-pressed', String(systemKeyboardWanted));
-  }
-
-  // A key of the keypad goes into the queue as a typed key does.
-  function onKeypad(event) {
-    const button = event.target.closest('button');
-    if (button === null) {
-      return;
-    }
-    if (button === systemKeyboard) {
-      systemKeyboardWanted = !systemKeyboardWanted;
-      chooseKeyboard();
-      keyboard.blur();  // focused anew, the field brings up the keyboard its mode asks for
-    } else {
-      const key = button.dataset.key;
-      type(key.length === 1 ? key.charCodeAt(0) : key);
-    }
-    keyboard.focus({preventScroll: true});
-  }
+  const consoleKeypad = Module.consoleKeypad(keyboard, type, () => state === 'running');
 
   // ---- Fitting the view to the visible part of the screen
 
@@ -360,10 +332,10 @@ Module.consoleWindow = (() => {
 
   function fitToPage() {
     followVisibleArea();
-    chooseKeyboard();
+    consoleKeypad.chooseKeyboard();
     const box = document.body.getBoundingClientRect();
     frame.classList.toggle(
-        'keypad-beside', !keypad.hidden && box.width >= box.height && box.width >= 600);
+        'keypad-beside', consoleKeypad.shown() && box.width >= box.height && box.width >= 600);
     // The room the whole window leaves the console, measured with the console out of the way.
     frame.classList.remove('windowed');
     view.style.position = 'absolute';
@@ -377,13 +349,13 @@ Module.consoleWindow = (() => {
     const columnWidth = drawn.width / drawn.size;
     const lineHeight = drawn.height / drawn.size;
     const rem = parseFloat(getComputedStyle(document.documentElement).fontSize);
-    const largest = (keypad.hidden ? LARGEST_TEXT : LARGEST_TOUCH_TEXT) * rem;
+    const largest = (!consoleKeypad.shown() ? LARGEST_TEXT : LARGEST_TOUCH_TEXT) * rem;
     // The largest size at which all 80 columns and 25 lines fit, within the limits; then as many
     // columns and rows as fit the cell drawn at that size. A touch screen held in the hand wants
     // larger text more than all the columns: there the 25 lines alone set the size.
     const linesSize = roomHeight / lineHeight / ROWS;
     const whole = Math.min(roomWidth / columnWidth / COLUMNS, linesSize);
-    const fitted = Math.min(keypad.hidden ? whole : linesSize, largest);
+    const fitted = Math.min(!consoleKeypad.shown() ? whole : linesSize, largest);
     const size = Math.max(SMALLEST_TEXT * rem, Math.floor(fitted * 100) / 100);
     const fontSize = `${size / rem}rem`;
     view.style.fontSize = fontSize;
@@ -399,7 +371,7 @@ Module.consoleWindow = (() => {
     // Where the whole window fits at the largest size within its margins and border, it stands as
     // a window; elsewhere it fills the screen, with the keypad taking what the text leaves.
     const frameRoom = 2 * 8 + 2;
-    const windowed = keypad.hidden && fitted >= largest &&
+    const windowed = !consoleKeypad.shown() && fitted >= largest &&
         COLUMNS * cell.width + frameRoom <= roomWidth &&
         ROWS * cell.height + frameRoom <= roomHeight;
     frame.classList.toggle('windowed', windowed);
@@ -413,7 +385,6 @@ Module.consoleWindow = (() => {
   document.addEventListener('click', onClick);
   keyboard.addEventListener('beforeinput', onBeforeInput);
   keyboard.addEventListener('compositionend', onCompositionEnd);
-  keypad.addEventListener('click', onKeypad);
   view.addEventListener('wheel', onWheel, {passive: false});
   view.addEventListener('touchstart', () => {
     touchY = null;
@@ -425,7 +396,7 @@ Module.consoleWindow = (() => {
     window.visualViewport.addEventListener('resize', fitToPage);
     window.visualViewport.addEventListener('scroll', followVisibleArea);
   }
-  coarsePointer.addEventListener('change', fitToPage);
+  consoleKeypad.onPointerChange(fitToPage);
   // A new cell, from a font loaded, a user style sheet or a setting of the browser's, fits the
   // view anew, a frame later, so that the fitting's own change of size is not seen in this one.
   const cellWatch = new ResizeObserver(() => {
