@@ -1,212 +1,66 @@
-// The console window of the page: the text store and its view, the keyboard and the keypad with
-// their queue, the line being typed, and the log that assistive tools read. The drill's terminal
-// (terminal.cpp) calls Module.consoleWindow.
+// The console window of the page: the view of the console's text (console_text.js), the keyboard
+// and the keypad (console_keypad.js) that bring it keys, the log that assistive tools read
+// (console_log.js), and the view fitted to the screen. The drill's terminal (terminal.cpp) calls
+// Module.consoleWindow.
 'use strict';
 
 Module.consoleWindow = (() => {
-  const COLUMNS = 80;
-  const ROWS = 25;
-  const STORE_LINES = 400;
   // The text's size in rem, so that it follows the browser's font size as well as its zoom: never
   // under the smallest that reads well, and no bigger than 80 columns and 25 lines need on a
   // laptop. A touch screen held in the hand gives the text what room its 25 lines leave.
   const SMALLEST_TEXT = 1;
   const LARGEST_TEXT = 1.125;
   const LARGEST_TOUCH_TEXT = 2;
-  const LINE_ROOM = 512;
-  const QUEUE_ROOM = 64;
   const TITLE = 'addition-drill';
 
-  // What readLine reports besides the line's length; terminal.cpp knows the same values.
-  const INPUT_ENDS = 0x10000;
+  // What readLine reports besides the line's length; terminal.cpp knows the same value.
   const WINDOW_CLOSED = -1;
-
-  const LINE_FEED = 10;
-  const BLANK = 32;
 
   const frame = document.querySelector('.window');
   const screenArea = document.querySelector('.screen');
   const view = document.getElementById('console');
   const log = document.getElementById('log');
   const keyboard = document.getElementById('keyboard');
-  const keypad = document.getElementById('keypad');
-  const systemKeyboard = document.getElementById('system-keyboard');
   const titleBar = document.getElementById('title');
   const startAgain = document.getElementById('start-again');
 
-  // The store: 400 lines of 80 character codes, the oldest first. A plain <pre> shows the view:
-  // its lines of text redrawn whole measured about three times faster than a terminal emulator
-  // library, and it leaves the page's own selection and copying alone.
-  const blankLine = () => new Uint8Array(COLUMNS).fill(BLANK);
-  const store = Array.from({length: STORE_LINES}, blankLine);
-  let cursorRow = 0;
-  let cursorColumn = 0;
-
-  // The view: as many columns and rows as fit the screen, at most 80 by 25. On a narrower screen a
-  // stored line continues on the next row of the view, as in a terminal of that width; the store
-  // stays as it is, so a new width only wraps the view anew. viewTop is the view's first row
-  // among the rows of the whole store.
-  let viewColumns = COLUMNS;
-  let viewRows = ROWS;
-  let viewTop = 0;
+  // A plain <pre> shows the view: its lines of text redrawn whole measured about three times
+  // faster than a terminal emulator library, and it leaves the page's own selection and copying
+  // alone.
+  const consoleText = Module.consoleText(finishLine);
+  // Named one by one: the build's minifier drops a destructuring declaration.
+  const COLUMNS = consoleText.COLUMNS;
+  const ROWS = consoleText.ROWS;
+  const STORE_LINES = consoleText.STORE_LINES;
+  const INPUT_ENDS = consoleText.INPUT_ENDS;
+  const consoleLog = Module.consoleLog(log, STORE_LINES);
 
   // running: the drill runs; inactive: it ended by itself; closed: the user ended it.
   let state = 'running';
   let inputEnded = false;
 
-  // Keys typed while the drill is not reading wait here, in order.
-  const queue = [];
-  // The read that waits for a line, and the line typed so far.
+  // The read that waits for a line: where its line goes, and its promise's resolve.
   let reader = null;
-  let line = [];
 
-  // ---- The store and the view
+  // ---- The view
 
-  function startNewLine() {
-    cursorColumn = 0;
-    if (cursorRow < STORE_LINES - 1) {
-      ++cursorRow;
-    } else {
-      store.shift();
-      store.push(blankLine());
-    }
-  }
-
-  // Writes one character at the cursor; a line that reaches column 80 continues on the next.
-  function put(code) {
-    if (code === LINE_FEED) {
-      startNewLine();
-      return;
-    }
-    store[cursorRow][cursorColumn] = code;
-    if (++cursorColumn === COLUMNS) {
-      startNewLine();
-    }
-  }
-
-  // The columns a stored line uses: its text without the trailing blanks, and the cursor's.
-  function usedColumns(row) {
-    let used = COLUMNS;
-    while (used > 0 && store[row][used - 1] === BLANK) {
-      --used;
-    }
-    return row === cursorRow ? Math.max(used, cursorColumn + 1) : used;
-  }
-
-  // Where the view's row that starts at a stored line's column start ends: after the last blank
-  // that fits, so that words stay whole, or at the view's width where a word is wider than it.
-  function rowEnd(row, start, used) {
-    const end = start + viewColumns;
-    const codes = store[row];
-    if (end >= used || codes[end] === BLANK) {
-      return end;
-    }
-    for (let next = end; next > start; --next) {
-      if (codes[next - 1] === BLANK) {
-        return next;
-      }
-    }
-    return end;
-  }
-
-  // The view's rows over the whole store: each the stored line and its columns from start to end.
-  function wrappedRows() {
-    const rows = [];
-    for (let row = 0; row < STORE_LINES; ++row) {
-      const used = viewColumns < COLUMNS ? usedColumns(row) : 1;
-      let start = 0;
-      do {
-        const end = rowEnd(row, start, used);
-        rows.push({row, start, end});
-        start = end;
-      } while (start < used);
-    }
-    return rows;
-  }
-
-  const cursorRowIn = (rows) => rows.findIndex(
-      ({row, start, end}) => row === cursorRow && cursorColumn >= start && cursorColumn < end);
-
-  function scrollTo(top, rows = wrappedRows()) {
-    viewTop = Math.max(0, Math.min(rows.length - viewRows, top));
-  }
-
-  function scrollToCursor() {
-    const rows = wrappedRows();
-    const cursor = cursorRowIn(rows);
-    if (cursor < viewTop) {
-      scrollTo(cursor, rows);
-    } else if (cursor >= viewTop + viewRows) {
-      scrollTo(cursor - viewRows + 1, rows);
-    } else {
-      scrollTo(viewTop, rows);
-    }
-  }
-
-  const text = (codes) => String.fromCharCode.apply(null, codes);
-
-  // The view's rows as text, trailing blanks left out, with the caret at the typing position
-  // while the drill waits for a key.
+  // The view's rows as text, with the caret at the typing position while the drill waits for a
+  // key.
   function draw() {
-    const rows = wrappedRows();
-    const shown = rows.slice(viewTop, viewTop + viewRows);
-    const cursor = reader !== null ? cursorRowIn(rows) - viewTop : -1;
-    const before = [];
-    const after = [];
-    let caret = null;
-    shown.forEach(({row, start, end}, index) => {
-      const rowText = text(store[row].subarray(start, end));
-      if (index === cursor) {
-        before.push(rowText.slice(0, cursorColumn - start));
-        caret = rowText[cursorColumn - start];
-        after.push(rowText.slice(cursorColumn - start + 1).trimEnd());
-      } else if (caret === null) {
-        before.push(rowText.trimEnd());
-      } else {
-        after.push(rowText.trimEnd());
-      }
-    });
+    const {before, caret, after} = consoleText.shownRows();
     if (caret === null) {
-      view.textContent = before.join('\n');
+      view.textContent = before;
       return;
     }
     const caretMark = document.createElement('span');
     caretMark.className = 'caret';
     caretMark.textContent = caret;
-    view.replaceChildren(before.join('\n'), caretMark, after.join('\n'));
+    view.replaceChildren(before, caretMark, after);
   }
 
   function scrollBy(lines) {
-    scrollTo(viewTop + lines);
+    consoleText.scrollBy(lines);
     draw();
-  }
-
-  // ---- The log that assistive tools read
-
-  // Every line the drill writes, once, as it is written; a line still open when the drill waits
-  // for a key (a prompt, a problem) goes as it stands. The log keeps no more lines than the store.
-  let logLine = '';
-
-  function logWritten(code) {
-    if (code === LINE_FEED) {
-      finishLogLine();
-    } else {
-      logLine += String.fromCharCode(code);
-    }
-  }
-
-  function finishLogLine() {
-    const written = logLine.trim();
-    logLine = '';
-    if (written === '') {
-      return;
-    }
-    const entry = document.createElement('p');
-    entry.textContent = written;
-    log.append(entry);
-    while (log.childElementCount > STORE_LINES) {
-      log.firstElementChild.remove();
-    }
   }
 
   // ---- Typing a line
@@ -214,66 +68,25 @@ Module.consoleWindow = (() => {
   // The field that has the focus holds the line typed so far, for a screen reader's echo and
   // review; the console shows it.
   function showLineInField() {
-    keyboard.value = text(line);
+    keyboard.value = consoleText.typedText();
   }
 
   function finishRead(result) {
     const done = reader;
     reader = null;
-    line = [];
     showLineInField();
     toDraw = true;
     done.resolve(result);
   }
 
   // Hands the typed line to the drill, with its line break or, at the end of the input, without.
-  function sendLine(ending) {
-    const bytes = ending === INPUT_ENDS ? line : line.concat(LINE_FEED);
+  function finishLine(line, ending) {
+    if (ending === INPUT_ENDS) {
+      inputEnded = true;
+    }
+    const bytes = ending === INPUT_ENDS ? line : line.concat(consoleText.LINE_FEED);
     HEAPU8.set(bytes.slice(0, reader.room), reader.buffer);
-    finishRead(Math.min(bytes.length, reader.room) | (ending === INPUT_ENDS ? INPUT_ENDS : 0));
-  }
-
-  function endInput() {
-    inputEnded = true;
-    sendLine(INPUT_ENDS);
-  }
-
-  function eraseLastTyped() {
-    if (line.length === 0) {
-      return;  // the prompt cannot be erased
-    }
-    line.pop();
-    // Back over the line's wrap too, so the screen always shows what the line holds.
-    if (cursorColumn > 0) {
-      --cursorColumn;
-    } else if (cursorRow > 0) {
-      --cursorRow;
-      cursorColumn = COLUMNS - 1;
-    }
-    store[cursorRow][cursorColumn] = BLANK;
-  }
-
-  // One key, taken by the waiting read.
-  function edit(key) {
-    if (key === 'Enter') {
-      startNewLine();
-      sendLine(0);
-    } else if (key === 'Backspace') {
-      eraseLastTyped();
-    } else if (key === 'Ctrl+Z' || (key === 'Ctrl+D' && line.length === 0)) {
-      endInput();
-    } else if (typeof key === 'number' && line.length < LINE_ROOM) {
-      line.push(key);
-      put(key);
-    }
-    // Ctrl+D within a line, and characters beyond the line's room, do nothing.
-    toDraw = true;
-  }
-
-  function takeQueuedKeys() {
-    while (reader !== null && queue.length > 0) {
-      edit(queue.shift());
-    }
+    finishRead(Math.min(bytes.length, reader.room) | ending);
   }
 
   // The keys taken so far shown once, in the view and in the field, however many they were.
@@ -286,48 +99,22 @@ Module.consoleWindow = (() => {
     if (reader !== null) {
       showLineInField();
     }
-    scrollToCursor();
+    consoleText.scrollToCursor();
     draw();
-  }
-
-  // A key into the queue, taken at once if the drill is reading; drawn by drawTaken.
-  function enqueue(key) {
-    if (queue.length < QUEUE_ROOM) {
-      queue.push(key);
-    }
-    takeQueuedKeys();
   }
 
   function type(key) {
     if (state === 'running') {
-      enqueue(key);
+      toDraw = consoleText.enqueue(key) || toDraw;
       drawTaken();
     }
   }
 
-  // Text typed at once, as a paste or an on-screen keyboard sends it. It goes no further than the
-  // line and the queue can hold, so a paste of any length costs no more than one of a line's.
   function typeText(typed) {
-    if (state !== 'running') {
-      return;
+    if (state === 'running') {
+      toDraw = consoleText.typeText(typed) || toDraw;
+      drawTaken();
     }
-    for (let at = 0; at < typed.length && (reader !== null || queue.length < QUEUE_ROOM);) {
-      if (reader !== null && line.length >= LINE_ROOM) {
-        at = typed.indexOf('\n', at);  // the line is full: only its end can still be taken
-        if (at < 0) {
-          break;
-        }
-      }
-      const code = typed.codePointAt(at);
-      at += code > 0xffff ? 2 : 1;
-      // The console's characters are single bytes; others cannot be typed into it.
-      if (code === LINE_FEED) {
-        enqueue('Enter');
-      } else if (code >= BLANK && code <= 255 && code !== 127) {
-        enqueue(code);
-      }
-    }
-    drawTaken();
   }
 
   // ---- The end of the drill
@@ -349,9 +136,10 @@ Module.consoleWindow = (() => {
   // its tab, so it keeps the text and offers to start again.
   function close() {
     state = 'closed';
-    queue.length = 0;
+    consoleText.dropQueuedKeys();
     offerToStartAgain();
     if (reader !== null) {
+      consoleText.stopReading();
       finishRead(WINDOW_CLOSED);
     }
     drawTaken();
@@ -362,12 +150,11 @@ Module.consoleWindow = (() => {
   const SCROLL_KEYS = {
     ArrowUp: () => scrollBy(-1),
     ArrowDown: () => scrollBy(1),
-    PageUp: () => scrollBy(-viewRows),
-    PageDown: () => scrollBy(viewRows),
+    PageUp: () => scrollBy(-consoleText.viewRows()),
+    PageDown: () => scrollBy(consoleText.viewRows()),
     Home: () => scrollBy(-STORE_LINES * COLUMNS),
     End: () => {
-      const rows = wrappedRows();
-      scrollTo(cursorRowIn(rows) - viewRows + 1, rows);
+      consoleText.scrollToEnd();
       draw();
     },
   };
@@ -457,14 +244,14 @@ Module.consoleWindow = (() => {
 
   // ---- Scrolling by mouse and touch
 
-  const lineHeight = () => view.getBoundingClientRect().height / viewRows;
+  const lineHeight = () => view.getBoundingClientRect().height / consoleText.viewRows();
 
   let wheelLines = 0;
   function onWheel(event) {
     event.preventDefault();
     wheelLines += event.deltaMode === WheelEvent.DOM_DELTA_LINE ? event.deltaY :
-        event.deltaMode === WheelEvent.DOM_DELTA_PAGE           ? event.deltaY * viewRows :
-                                                                  event.deltaY / lineHeight();
+        event.deltaMode === WheelEvent.DOM_DELTA_PAGE ? event.deltaY * consoleText.viewRows() :
+                                                        event.deltaY / lineHeight();
     const whole = Math.trunc(wheelLines);
     if (whole !== 0) {
       wheelLines -= whole;
@@ -487,7 +274,7 @@ Module.consoleWindow = (() => {
     event.preventDefault();
   }
 
-  // ---- The focus, and the keypad
+  // ---- The focus, and the keypad (console_keypad.js)
 
   // A click or tap anywhere gives the console the keyboard back (and brings up the on-screen
   // one), unless it selected text to copy. Outside the console, the press does not take the
@@ -504,34 +291,7 @@ Module.consoleWindow = (() => {
     }
   }
 
-  const coarsePointer = matchMedia('(pointer: coarse)');
-  let systemKeyboardWanted = false;
-
-  // While the keypad shows, the system's keyboard stays down, unless its own key asks for it.
-  function chooseKeyboard() {
-    const running = state === 'running';
-    keypad.hidden = !coarsePointer.matches || !running;
-    keyboard.inputMode =
-        !coarsePointer.matches || (systemKeyboardWanted && running) ? 'text' : 'none';
-    systemKeyboard.setAttribute('aria-pressed', String(systemKeyboardWanted));
-  }
-
-  // A key of the keypad goes into the queue as a typed key does.
-  function onKeypad(event) {
-    const button = event.target.closest('button');
-    if (button === null) {
-      return;
-    }
-    if (button === systemKeyboard) {
-      systemKeyboardWanted = !systemKeyboardWanted;
-      chooseKeyboard();
-      keyboard.blur();  // focused anew, the field brings up the keyboard its mode asks for
-    } else {
-      const key = button.dataset.key;
-      type(key.length === 1 ? key.charCodeAt(0) : key);
-    }
-    keyboard.focus({preventScroll: true});
-  }
+  const consoleKeypad = Module.consoleKeypad(keyboard, type, () => state === 'running');
 
   // ---- Fitting the view to the visible part of the screen
 
@@ -572,10 +332,10 @@ Module.consoleWindow = (() => {
 
   function fitToPage() {
     followVisibleArea();
-    chooseKeyboard();
+    consoleKeypad.chooseKeyboard();
     const box = document.body.getBoundingClientRect();
     frame.classList.toggle(
-        'keypad-beside', !keypad.hidden && box.width >= box.height && box.width >= 600);
+        'keypad-beside', consoleKeypad.shown() && box.width >= box.height && box.width >= 600);
     // The room the whole window leaves the console, measured with the console out of the way.
     frame.classList.remove('windowed');
     view.style.position = 'absolute';
@@ -589,13 +349,13 @@ Module.consoleWindow = (() => {
     const columnWidth = drawn.width / drawn.size;
     const lineHeight = drawn.height / drawn.size;
     const rem = parseFloat(getComputedStyle(document.documentElement).fontSize);
-    const largest = (keypad.hidden ? LARGEST_TEXT : LARGEST_TOUCH_TEXT) * rem;
+    const largest = (!consoleKeypad.shown() ? LARGEST_TEXT : LARGEST_TOUCH_TEXT) * rem;
     // The largest size at which all 80 columns and 25 lines fit, within the limits; then as many
     // columns and rows as fit the cell drawn at that size. A touch screen held in the hand wants
     // larger text more than all the columns: there the 25 lines alone set the size.
     const linesSize = roomHeight / lineHeight / ROWS;
     const whole = Math.min(roomWidth / columnWidth / COLUMNS, linesSize);
-    const fitted = Math.min(keypad.hidden ? whole : linesSize, largest);
+    const fitted = Math.min(!consoleKeypad.shown() ? whole : linesSize, largest);
     const size = Math.max(SMALLEST_TEXT * rem, Math.floor(fitted * 100) / 100);
     const fontSize = `${size / rem}rem`;
     view.style.fontSize = fontSize;
@@ -604,21 +364,18 @@ Module.consoleWindow = (() => {
     }
     const cell = measureCell();
     fittedCell = cell;
-    viewColumns = Math.max(1, Math.min(COLUMNS, Math.floor(roomWidth / cell.width)));
-    viewRows = Math.max(1, Math.min(ROWS, Math.floor(roomHeight / cell.height)));
+    const viewColumns = Math.max(1, Math.min(COLUMNS, Math.floor(roomWidth / cell.width)));
+    const viewRows = Math.max(1, Math.min(ROWS, Math.floor(roomHeight / cell.height)));
     view.style.width = `${Math.min(roomWidth, Math.ceil(viewColumns * cell.width))}px`;
     view.style.height = `${viewRows * cell.height}px`;
     // Where the whole window fits at the largest size within its margins and border, it stands as
     // a window; elsewhere it fills the screen, with the keypad taking what the text leaves.
     const frameRoom = 2 * 8 + 2;
-    const windowed = keypad.hidden && fitted >= largest &&
+    const windowed = !consoleKeypad.shown() && fitted >= largest &&
         COLUMNS * cell.width + frameRoom <= roomWidth &&
         ROWS * cell.height + frameRoom <= roomHeight;
     frame.classList.toggle('windowed', windowed);
-    // As a terminal does when its size changes: the cursor on the last row, or the text from its
-    // start where it is shorter than the view.
-    const rows = wrappedRows();
-    scrollTo(cursorRowIn(rows) - viewRows + 1, rows);
+    consoleText.resize(viewColumns, viewRows);
     draw();
   }
 
@@ -628,7 +385,6 @@ Module.consoleWindow = (() => {
   document.addEventListener('click', onClick);
   keyboard.addEventListener('beforeinput', onBeforeInput);
   keyboard.addEventListener('compositionend', onCompositionEnd);
-  keypad.addEventListener('click', onKeypad);
   view.addEventListener('wheel', onWheel, {passive: false});
   view.addEventListener('touchstart', () => {
     touchY = null;
@@ -640,7 +396,7 @@ Module.consoleWindow = (() => {
     window.visualViewport.addEventListener('resize', fitToPage);
     window.visualViewport.addEventListener('scroll', followVisibleArea);
   }
-  coarsePointer.addEventListener('change', fitToPage);
+  consoleKeypad.onPointerChange(fitToPage);
   // A new cell, from a font loaded, a user style sheet or a setting of the browser's, fits the
   // view anew, a frame later, so that the fitting's own change of size is not seen in this one.
   const cellWatch = new ResizeObserver(() => {
@@ -660,10 +416,10 @@ Module.consoleWindow = (() => {
   return {
     write(bytes, length) {
       for (const code of HEAPU8.subarray(bytes, bytes + length)) {
-        put(code);
-        logWritten(code);
+        consoleText.put(code);
+        consoleLog.written(code);
       }
-      scrollToCursor();
+      consoleText.scrollToCursor();
       draw();
     },
 
@@ -674,10 +430,10 @@ Module.consoleWindow = (() => {
       if (inputEnded) {
         return Promise.resolve(INPUT_ENDS);
       }
-      finishLogLine();  // the prompt or the problem, as it waits for its answer
+      consoleLog.finish();  // the prompt or the problem, as it waits for its answer
       return new Promise((resolve) => {
         reader = {buffer, room, resolve};
-        takeQueuedKeys();
+        consoleText.startReading();
         toDraw = true;  // the caret, at least
         drawTaken();
       });
@@ -690,8 +446,8 @@ Module.consoleWindow = (() => {
     // After the farewell or at the end of the input: the text stays, typing is ignored.
     endedByItself() {
       state = 'inactive';
-      queue.length = 0;
-      finishLogLine();
+      consoleText.dropQueuedKeys();
+      consoleLog.finish();
       showTitle(`(Inactive ${TITLE})`);
       offerToStartAgain();
       draw();

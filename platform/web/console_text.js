@@ -1,0 +1,277 @@
+// The console's text, apart from the page: the store and its view's rows, the line being typed
+// and the keys that wait for the drill's read. It touches no document, so it runs as it is under
+// node too. The console window (console_window.js) draws it and brings it its keys.
+'use strict';
+
+// finishLine(typed, ending) takes the line typed so far when a key ends the read: ending is 0 for
+// Enter (the line break is not in typed) or INPUT_ENDS at the end of the input.
+Module.consoleText = (finishLine) => {
+  const COLUMNS = 80;
+  const ROWS = 25;
+  const STORE_LINES = 400;
+  const LINE_ROOM = 512;
+  const QUEUE_ROOM = 64;
+
+  // What readLine reports besides the line's length; terminal.cpp knows the same value.
+  const INPUT_ENDS = 0x10000;
+
+  const LINE_FEED = 10;
+  const BLANK = 32;
+
+  // The store: 400 lines of 80 character codes, the oldest first.
+  const blankLine = () => new Uint8Array(COLUMNS).fill(BLANK);
+  const store = Array.from({length: STORE_LINES}, blankLine);
+  let cursorRow = 0;
+  let cursorColumn = 0;
+
+  // The view: as many columns and rows as fit the screen, at most 80 by 25. On a narrower screen a
+  // stored line continues on the next row of the view, as in a terminal of that width; the store
+  // stays as it is, so a new width only wraps the view anew. viewTop is the view's first row
+  // among the rows of the whole store.
+  let viewColumns = COLUMNS;
+  let viewRows = ROWS;
+  let viewTop = 0;
+
+  // Keys typed while the drill is not reading wait here, in order.
+  const queue = [];
+  // Whether the drill waits for a line, and the line typed so far.
+  let reading = false;
+  let line = [];
+
+  // ---- The store and the view
+
+  function startNewLine() {
+    cursorColumn = 0;
+    if (cursorRow < STORE_LINES - 1) {
+      ++cursorRow;
+    } else {
+      store.shift();
+      store.push(blankLine());
+    }
+  }
+
+  // Writes one character at the cursor; a line that reaches column 80 continues on the next.
+  function put(code) {
+    if (code === LINE_FEED) {
+      startNewLine();
+      return;
+    }
+    store[cursorRow][cursorColumn] = code;
+    if (++cursorColumn === COLUMNS) {
+      startNewLine();
+    }
+  }
+
+  // The columns a stored line uses: its text without the trailing blanks, and the cursor's.
+  function usedColumns(row) {
+    let used = COLUMNS;
+    while (used > 0 && store[row][used - 1] === BLANK) {
+      --used;
+    }
+    return row === cursorRow ? Math.max(used, cursorColumn + 1) : used;
+  }
+
+  // Where the view's row that starts at a stored line's column start ends: after the last blank
+  // that fits, so that words stay whole, or at the view's width where a word is wider than it.
+  function rowEnd(row, start, used) {
+    const end = start + viewColumns;
+    const codes = store[row];
+    if (end >= used || codes[end] === BLANK) {
+      return end;
+    }
+    for (let next = end; next > start; --next) {
+      if (codes[next - 1] === BLANK) {
+        return next;
+      }
+    }
+    return end;
+  }
+
+  // The view's rows over the whole store: each the stored line and its columns from start to end.
+  function wrappedRows() {
+    const rows = [];
+    for (let row = 0; row < STORE_LINES; ++row) {
+      const used = viewColumns < COLUMNS ? usedColumns(row) : 1;
+      let start = 0;
+      do {
+        const end = rowEnd(row, start, used);
+        rows.push({row, start, end});
+        start = end;
+      } while (start < used);
+    }
+    return rows;
+  }
+
+  const cursorRowIn = (rows) => rows.findIndex(
+      ({row, start, end}) => row === cursorRow && cursorColumn >= start && cursorColumn < end);
+
+  function scrollTo(top, rows = wrappedRows()) {
+    viewTop = Math.max(0, Math.min(rows.length - viewRows, top));
+  }
+
+  function scrollToCursor() {
+    const rows = wrappedRows();
+    const cursor = cursorRowIn(rows);
+    if (cursor < viewTop) {
+      scrollTo(cursor, rows);
+    } else if (cursor >= viewTop + viewRows) {
+      scrollTo(cursor - viewRows + 1, rows);
+    } else {
+      scrollTo(viewTop, rows);
+    }
+  }
+
+  // As a terminal does when its size changes, or at End: the cursor on the last row, or the text
+  // from its start where it is shorter than the view.
+  function scrollToEnd() {
+    const rows = wrappedRows();
+    scrollTo(cursorRowIn(rows) - viewRows + 1, rows);
+  }
+
+  const text = (codes) => String.fromCharCode.apply(null, codes);
+
+  // The view's rows as text, trailing blanks left out: those before the caret's, the caret's
+  // character, and those after it. The caret stands at the typing position while the drill reads;
+  // without it (caret null) all the rows are before.
+  function shownRows() {
+    const rows = wrappedRows();
+    const shown = rows.slice(viewTop, viewTop + viewRows);
+    const cursor = reading ? cursorRowIn(rows) - viewTop : -1;
+    const before = [];
+    const after = [];
+    let caret = null;
+    shown.forEach(({row, start, end}, index) => {
+      const rowText = text(store[row].subarray(start, end));
+      if (index === cursor) {
+        before.push(rowText.slice(0, cursorColumn - start));
+        caret = rowText[cursorColumn - start];
+        after.push(rowText.slice(cursorColumn - start + 1).trimEnd());
+      } else if (caret === null) {
+        before.push(rowText.trimEnd());
+      } else {
+        after.push(rowText.trimEnd());
+      }
+    });
+    return {before: before.join('\n'), caret, after: after.join('\n')};
+  }
+
+  // ---- Typing a line
+
+  function finishRead(ending) {
+    const typed = line;
+    reading = false;
+    line = [];
+    finishLine(typed, ending);
+  }
+
+  function eraseLastTyped() {
+    if (line.length === 0) {
+      return;  // the prompt cannot be erased
+    }
+    line.pop();
+    // Back over the line's wrap too, so the screen always shows what the line holds.
+    if (cursorColumn > 0) {
+      --cursorColumn;
+    } else if (cursorRow > 0) {
+      --cursorRow;
+      cursorColumn = COLUMNS - 1;
+    }
+    store[cursorRow][cursorColumn] = BLANK;
+  }
+
+  // One key, taken by the waiting read.
+  function edit(key) {
+    if (key === 'Enter') {
+      startNewLine();
+      finishRead(0);
+    } else if (key === 'Backspace') {
+      eraseLastTyped();
+    } else if (key === 'Ctrl+Z' || (key === 'Ctrl+D' && line.length === 0)) {
+      finishRead(INPUT_ENDS);
+    } else if (typeof key === 'number' && line.length < LINE_ROOM) {
+      line.push(key);
+      put(key);
+    }
+    // Ctrl+D within a line, and characters beyond the line's room, do nothing.
+  }
+
+  // Takes the waiting keys while the drill reads; tells whether it took any.
+  function takeQueuedKeys() {
+    let taken = false;
+    while (reading && queue.length > 0) {
+      edit(queue.shift());
+      taken = true;
+    }
+    return taken;
+  }
+
+  // A key into the queue, taken at once if the drill is reading; tells whether a key was taken.
+  function enqueue(key) {
+    if (queue.length < QUEUE_ROOM) {
+      queue.push(key);
+    }
+    return takeQueuedKeys();
+  }
+
+  // Text typed at once, as a paste or an on-screen keyboard sends it. It goes no further than the
+  // line and the queue can hold, so a paste of any length costs no more than one of a line's.
+  function typeText(typed) {
+    let taken = false;
+    for (let at = 0; at < typed.length && (reading || queue.length < QUEUE_ROOM);) {
+      if (reading && line.length >= LINE_ROOM) {
+        at = typed.indexOf('\n', at);  // the line is full: only its end can still be taken
+        if (at < 0) {
+          break;
+        }
+      }
+      const code = typed.codePointAt(at);
+      at += code > 0xffff ? 2 : 1;
+      // The console's characters are single bytes; others cannot be typed into it.
+      if (code === LINE_FEED) {
+        taken = enqueue('Enter') || taken;
+      } else if (code >= BLANK && code <= 255 && code !== 127) {
+        taken = enqueue(code) || taken;
+      }
+    }
+    return taken;
+  }
+
+  return {
+    COLUMNS,
+    ROWS,
+    STORE_LINES,
+    INPUT_ENDS,
+    LINE_FEED,
+    put,
+    scrollToCursor,
+    scrollToEnd,
+    scrollBy(lines) {
+      scrollTo(viewTop + lines);
+    },
+    // A new size of the view, in columns and rows, shows the cursor on its last row.
+    resize(columns, rows) {
+      viewColumns = columns;
+      viewRows = rows;
+      scrollToEnd();
+    },
+    viewRows: () => viewRows,
+    shownRows,
+    typedText: () => text(line),
+    // The drill's read begins: it takes the keys that wait.
+    startReading() {
+      reading = true;
+      return takeQueuedKeys();
+    },
+    // The read ends without a line, as the window closes.
+    stopReading() {
+      reading = false;
+      line = [];
+    },
+    reading: () => reading,
+    enqueue,
+    typeText,
+    dropQueuedKeys() {
+      queue.length = 0;
+    },
+  };
+};

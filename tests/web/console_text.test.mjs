@@ -1,0 +1,146 @@
+// The console's text under node, without a page: the store, its view's rows broken between words,
+// and the line being typed with its queue of keys.
+import assert from 'node:assert/strict';
+import {readFileSync} from 'node:fs';
+import {test} from 'node:test';
+import vm from 'node:vm';
+
+const source = readFileSync(new URL('../../platform/web/console_text.js', import.meta.url), 'utf8');
+
+// A console's text with the lines it finished, as the window would hand them to the drill.
+function consoleText() {
+  const context = {Module: {}};
+  vm.runInNewContext(source, context);
+  const finished = [];
+  const text = context.Module.consoleText((line, ending) => {
+    finished.push({line: String.fromCharCode(...line), ending});
+  });
+  const write = (written) => {
+    for (const character of written) {
+      text.put(character.charCodeAt(0));
+    }
+    text.scrollToCursor();
+  };
+  const shown = () => {
+    const {before, caret, after} = text.shownRows();
+    // The caret's character in brackets; the empty rows below the text left out.
+    return (caret === null ? before : `${before}[${caret}]${after}`).replace(/\n+$/, '');
+  };
+  return {text, finished, write, shown};
+}
+
+test('a narrow view breaks lines between words, inside a word only where it is wider', () => {
+  const cases = [
+    {
+      columns: 20,
+      written: 'Answer the problems (y or n)? ',
+      rows: ['Answer the problems', '(y or n)?']
+    },
+    {columns: 8, written: 'just type', rows: ['just', 'type']},
+    {columns: 4, written: 'Tumbleroot\'s sum', rows: ['Tumb', 'lero', 'ot\'s', ' sum']},
+    // The drill's own line break stays where it is.
+    {columns: 20, written: 'one\ntwo three', rows: ['one', 'two three']},
+    // The full width shows the stored lines as they are.
+    {columns: 80, written: `${'a '.repeat(45)}`, rows: ['a '.repeat(40).trimEnd(), 'a a a a a']},
+  ];
+  for (const {columns, written, rows} of cases) {
+    const {text, write, shown} = consoleText();
+    write(written);
+    text.resize(columns, 25);
+    assert.equal(shown(), rows.join('\n'), `${columns} columns: ${JSON.stringify(written)}`);
+  }
+});
+
+test('the caret stands where the answer is typed while the drill reads', () => {
+  const {text, write, shown} = consoleText();
+  write('3 + 4 = ');
+  assert.equal(shown(), '3 + 4 =');
+  text.startReading();
+  assert.equal(shown(), '3 + 4 = [ ]');
+  text.typeText('12');
+  assert.equal(shown(), '3 + 4 = 12[ ]');
+  assert.equal(text.typedText(), '12');
+  // On the last column of a narrow view, the caret is still the row's own.
+  text.resize(12, 25);
+  text.typeText('3');
+  assert.equal(shown(), '3 + 4 = 123[ ]');
+});
+
+test('Backspace erases what was typed, never the prompt, across the line\'s wrap too', () => {
+  const {text, finished, write, shown} = consoleText();
+  write('> ');
+  text.startReading();
+  for (const key of [...'7', 'Backspace', 'Backspace', 'Backspace']) {
+    text.enqueue(typeof key === 'string' && key.length === 1 ? key.charCodeAt(0) : key);
+  }
+  assert.equal(shown(), '> [ ]');
+  // A line that reaches past column 80 and back.
+  text.typeText('x'.repeat(80));
+  for (let erased = 0; erased < 80; ++erased) {
+    text.enqueue('Backspace');
+  }
+  assert.equal(shown(), '> [ ]');
+  text.enqueue('Enter');
+  assert.deepEqual(finished, [{line: '', ending: 0}]);
+});
+
+test('the line holds 512 characters; what comes after, up to its end, is not taken', () => {
+  const {text, finished} = consoleText();
+  text.startReading();
+  text.typeText(`${'1'.repeat(100000)}\n`);
+  assert.deepEqual(finished, [{line: '1'.repeat(512), ending: 0}]);
+  // Keys typed one by one meet the same room.
+  text.startReading();
+  for (let typed = 0; typed < 600; ++typed) {
+    text.enqueue(0x32);
+  }
+  text.enqueue('Enter');
+  assert.deepEqual(finished.at(-1), {line: '2'.repeat(512), ending: 0});
+});
+
+test('keys typed before the read wait, 64 at most, and are taken in order', () => {
+  const {text, finished} = consoleText();
+  // A paste that ends one line and starts the next: the rest waits for the next read.
+  text.startReading();
+  assert.equal(text.typeText('12\n34\n'), true);
+  assert.deepEqual(finished, [{line: '12', ending: 0}]);
+  assert.equal(text.startReading(), true);
+  assert.deepEqual(finished.at(-1), {line: '34', ending: 0});
+  // Beyond 64 waiting keys, the rest is dropped, the line's end too.
+  text.typeText('5'.repeat(70));
+  assert.equal(text.enqueue('Enter'), false);
+  text.startReading();
+  assert.equal(text.typedText(), '5'.repeat(64));
+  assert.equal(finished.length, 2);
+  text.dropQueuedKeys();
+});
+
+test('the end of the input: Ctrl+Z, or Ctrl+D on an empty line', () => {
+  const cases = [
+    {keys: ['Ctrl+Z'], finished: {line: '', ending: 0x10000}},
+    {keys: [0x39, 'Ctrl+Z'], finished: {line: '9', ending: 0x10000}},
+    {keys: ['Ctrl+D'], finished: {line: '', ending: 0x10000}},
+    // Ctrl+D within a line does nothing.
+    {keys: [0x39, 'Ctrl+D', 'Enter'], finished: {line: '9', ending: 0}},
+  ];
+  for (const {keys, finished: expected} of cases) {
+    const {text, finished} = consoleText();
+    text.startReading();
+    for (const key of keys) {
+      text.enqueue(key);
+    }
+    assert.deepEqual(finished, [expected], JSON.stringify(keys));
+    assert.equal(text.reading(), false);
+  }
+});
+
+test('the store keeps the last 400 lines, the cursor\'s among them', () => {
+  const {text, write, shown} = consoleText();
+  for (let line = 1; line <= 450; ++line) {
+    write(`line ${line}\n`);
+  }
+  text.scrollBy(-100000);
+  assert.equal(shown().split('\n')[0], 'line 52');
+  text.scrollToEnd();
+  assert.equal(shown().split('\n').at(-1), 'line 450');
+});
