@@ -97,6 +97,12 @@ Module.consoleText = (finishLine) => {
         const end = rowEnd(row, start, used);
         rows.push({row, start, end});
         start = end;
+        // The blank a row breaks at starts no row of its own, as in a text that wraps, unless the
+        // caret stands on it.
+        if (start < used && store[row][start] === BLANK &&
+            !(row === cursorRow && cursorColumn === start)) {
+          ++start;
+        }
       } while (start < used);
     }
     return rows;

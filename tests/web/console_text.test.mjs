@@ -37,7 +37,9 @@ test('a narrow view breaks lines between words, inside a word only where it is w
       rows: ['Answer the problems', '(y or n)?']
     },
     {columns: 8, written: 'just type', rows: ['just', 'type']},
-    {columns: 4, written: 'Tumbleroot\'s sum', rows: ['Tumb', 'lero', 'ot\'s', ' sum']},
+    // A word that fills the row to its end: the blank after it starts no row.
+    {columns: 9, written: 'just type it', rows: ['just type', 'it']},
+    {columns: 4, written: 'Tumbleroot\'s sum', rows: ['Tumb', 'lero', 'ot\'s', 'sum']},
     // The drill's own line break stays where it is.
     {columns: 20, written: 'one\ntwo three', rows: ['one', 'two three']},
     // The full width shows the stored lines as they are.

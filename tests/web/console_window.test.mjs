@@ -737,7 +737,8 @@ describe(`the drill's page (${FORM})`, () => {
       async (page) => {
         // The greeting's lines, then the prompt with the caret's cell after it.
         const stored = [...lines(dialogue.GREETING).slice(0, -1), dialogue.PROMPT + ' '];
-        // Each line broken after the last blank that fits, or within a word wider than the view.
+        // Each line broken after the last blank that fits, or within a word wider than the view;
+        // a blank just past a full row starts no row, but for the caret's cell at the end.
         const wrapped = (columns) => stored.flatMap((line) => {
           const rows = [];
           let rest = line;
@@ -746,6 +747,9 @@ describe(`the drill's page (${FORM})`, () => {
             const end = rest[columns] === ' ' || blank < 0 ? columns : blank + 1;
             rows.push(rest.slice(0, end).trimEnd());
             rest = rest.slice(end);
+            if (rest[0] === ' ' && rest.length > 1) {
+              rest = rest.slice(1);
+            }
           }
           return [...rows, rest.trimEnd()];
         });
