@@ -1,22 +1,35 @@
-// The log of the console window that assistive tools read: every line the drill writes, once, as
-// it is written; a line still open when the drill waits for a key (a prompt, a problem) goes as it
-// stands. The log keeps no more lines than the store, keptLines.
+// The log of the console window that assistive tools read: what the drill writes, once, one entry
+// for each stretch it writes without waiting. The drill waits to read a line and in the pause
+// after a wrong answer; the greeting and its prompt are one entry, a verdict and the next problem
+// another, so that a screen reader speaks each whole and in the drill's order, which separate
+// entries added at once do not get in every engine. A line still open when the drill waits (a
+// prompt, a problem) ends its entry as it stands. The log keeps no more lines than the store,
+// keptLines.
 'use strict';
 
 Module.consoleLog = (log, keptLines) => {
   const LINE_FEED = 10;
-  let logLine = '';
+  let stretch = [''];  // its lines, the last still open
+  let finishing = false;
+  // How many lines each entry holds, oldest first.
+  const entryLines = [];
+  let loggedLines = 0;
 
-  function finishLogLine() {
-    const written = logLine.trim();
-    logLine = '';
-    if (written === '') {
+  function finishEntry() {
+    finishing = false;
+    const written =
+        stretch.map((line) => line.trim()).filter((line) => line !== '').slice(-keptLines);
+    stretch = [''];
+    if (written.length === 0) {
       return;
     }
     const entry = document.createElement('p');
-    entry.textContent = written;
+    entry.textContent = written.join('\n');
     log.append(entry);
-    while (log.childElementCount > keptLines) {
+    entryLines.push(written.length);
+    loggedLines += written.length;
+    while (loggedLines > keptLines) {
+      loggedLines -= entryLines.shift();
       log.firstElementChild.remove();
     }
   }
@@ -24,11 +37,17 @@ Module.consoleLog = (log, keptLines) => {
   return {
     written(code) {
       if (code === LINE_FEED) {
-        finishLogLine();
+        stretch.push('');
       } else {
-        logLine += String.fromCharCode(code);
+        stretch[stretch.length - 1] += String.fromCharCode(code);
+      }
+      // The drill writes a stretch in one go, and gives the page back only when it waits: the
+      // entry ends then.
+      if (!finishing) {
+        finishing = true;
+        queueMicrotask(finishEntry);
       }
     },
-    finish: finishLogLine,
+    finish: finishEntry,
   };
 };

@@ -2,7 +2,7 @@
 // the one file opened from disk or from the site served on 127.0.0.1 (ADDITION_DRILL_FORM).
 
 import assert from 'node:assert/strict';
-import {mkdirSync, mkdtempSync, readdirSync, rmSync, writeFileSync} from 'node:fs';
+import {mkdtempSync, readdirSync, rmSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
 import {after, before, describe, it} from 'node:test';
@@ -15,6 +15,7 @@ import {
   dialogue,
   exitStatus,
   launchBrowser,
+  logEntries,
   logLines,
   ONE_FILE,
   openDrill,
@@ -53,16 +54,14 @@ before(async () => {
   }
 });
 
-// Browsers with a profile whose settings a learner chose, each launched when a test first needs
-// it: the profile's folder, and the browser.
+// Browsers with the font sizes a learner chose, each launched when a test first needs it: the
+// profile's folder, and the browser.
 const settingsBrowsers = new Map();
-function withSettings(preferences) {
-  const key = JSON.stringify(preferences);
+function withFonts(fonts) {
+  const key = JSON.stringify(fonts);
   if (!settingsBrowsers.has(key)) {
     const profile = mkdtempSync(join(tmpdir(), 'addition-drill-settings-'));
-    mkdirSync(join(profile, 'Default'));
-    writeFileSync(join(profile, 'Default', 'Preferences'), key);
-    settingsBrowsers.set(key, {profile, browser: launchBrowser({userDataDir: profile})});
+    settingsBrowsers.set(key, {profile, browser: launchBrowser({userDataDir: profile, fonts})});
   }
   return settingsBrowsers.get(key).browser;
 }
@@ -151,16 +150,8 @@ const SCREENS = [
 // CSS pixels, that the console's text must then have: the minimum itself, and for "very large"
 // (24 px against 16) 1.3 times the 18 px that the default gives a phone or a laptop.
 const SETTINGS = [
-  {
-    name: 'a minimum font size of 24 px',
-    preferences: {webkit: {webprefs: {minimum_font_size: 24}}},
-    textSize: 24
-  },
-  {
-    name: 'the font size "very large"',
-    preferences: {webkit: {webprefs: {default_font_size: 24}}},
-    textSize: 1.3 * 18
-  },
+  {name: 'a minimum font size of 24 px', fonts: {minimum: 24}, textSize: 24},
+  {name: 'the font size "very large"', fonts: {standard: 24}, textSize: 1.3 * 18},
   {
     name: 'the text spacing of WCAG 1.4.12',
     userStyle: '* { line-height: 1.5 !important; letter-spacing: 0.12em !important; ' +
@@ -173,6 +164,17 @@ const SETTING_SCREENS = [
   {name: 'a phone', width: 390, height: 844, ...PHONE, deviceScaleFactor: 3},
   {name: 'a laptop', width: 1366, height: 768, deviceScaleFactor: 1},
 ];
+
+// The screen of a setting's test as the engine can give it: touch only where chromium emulates
+// it, the phone's size alone elsewhere; in WebKit its browser's own 1024 x 768 window, for the
+// laptop.
+function settingScreen(screenSize) {
+  if (BROWSER === 'webkit') {
+    return {};
+  }
+  const {width, height, deviceScaleFactor} = screenSize;
+  return BROWSER === 'chromium' ? screenSize : {width, height, deviceScaleFactor};
+}
 
 // A style sheet of the reader's own, added as an extension adds it: past the page's policy, after
 // the page has loaded, so that the page must see the change by itself.
@@ -208,8 +210,13 @@ const measure = (page) => page.evaluate(async () => {
   probe.textContent = 'M'.repeat(80);
   view.append(probe);
   const columnWidth = probe.getBoundingClientRect().width / 80;
+  // The text's size as drawn, which an engine's minimum font size may raise past what the style
+  // reports (firefox's does): the drawn column against the column of the same font at 100 px,
+  // a size no minimum touches.
+  probe.style.fontSize = '100px';
+  const textSize =
+      Math.round(columnWidth / (probe.getBoundingClientRect().width / 80) * 10000) / 100;
   probe.remove();
-  const textSize = parseFloat(getComputedStyle(view).fontSize);
   const caret = view.querySelector('.caret');
   const keys =
       [...document.querySelectorAll('#keypad button')].map((key) => key.getBoundingClientRect());
@@ -221,6 +228,8 @@ const measure = (page) => page.evaluate(async () => {
     columns: Math.round((view.clientWidth - 4) / columnWidth),
     rows: rows.length,
     columnsFit: view.scrollWidth <= view.clientWidth,
+    // Room for another column beside the view's, where it shows fewer than 80.
+    columnSpare: document.querySelector('.screen').clientWidth - view.offsetWidth >= columnWidth,
     rowsFit: view.scrollHeight <= view.clientHeight + 1,
     viewInSight: inSight(view.getBoundingClientRect()),
     caretInSight: caret !== null && inSight(caret.getBoundingClientRect()),
@@ -674,6 +683,8 @@ describe(`the drill's page (${FORM})`, () => {
               assert.ok(seen.columnsFit && seen.rowsFit, `the text fits the view; ${what}`);
               assert.ok(seen.viewInSight, `the view within the visible part; ${what}`);
               assert.ok(seen.rows <= 25 && seen.columns <= 80, what);
+              assert.ok(
+                  seen.columns === 80 || !seen.columnSpare, `as many columns as fit; ${what}`);
               // The console fills the height it has, but for a window standing in the middle.
               assert.ok(
                   seen.windowed || Math.abs(seen.windowBottom - seen.visibleHeight) < 1, what);
@@ -706,10 +717,12 @@ describe(`the drill's page (${FORM})`, () => {
     for (const screenSize of SETTING_SCREENS) {
       play(
           `holds with ${setting.name} on ${screenSize.name}`, {
-            ...screenSize,
-            inBrowser: () => setting.preferences ? withSettings(setting.preferences) : browser,
-            skip: chromiumOnly(
-                'the settings are set in chromium\'s profile, the style sheet by its DevTools protocol'),
+            ...settingScreen(screenSize),
+            inBrowser: () => setting.fonts ? withFonts(setting.fonts) : browser,
+            skip: (setting.userStyle &&
+                   chromiumOnly('the style sheet is added by the DevTools protocol')) ||
+                (BROWSER === 'webkit' && screenSize.width < 1024 &&
+                 'WebDriver classic cannot set the screen\'s size'),
           },
           async (page) => {
             if (setting.userStyle) {
@@ -721,8 +734,10 @@ describe(`the drill's page (${FORM})`, () => {
               assert.equal(seen.sideways, false, `no sideways scroll; ${what}`);
               assert.ok(seen.columnsFit && seen.rowsFit, `the text fits the view; ${what}`);
               assert.ok(seen.viewInSight, `the view within the visible part; ${what}`);
+              // Within the 3 % by which an engine may round a letter's width to the pixel.
               assert.ok(
-                  seen.textSize >= setting.textSize, `text of ${setting.textSize} px; ${what}`);
+                  seen.textSize >= 0.97 * setting.textSize,
+                  `text of ${setting.textSize} px; ${what}`);
             }
             assert.ok(typing.caretInSight, `the caret in sight: ${JSON.stringify(typing)}`);
             assert.match(typing.lastRow, new RegExp(`= {2}${String(sum).slice(0, 1)}$`));
@@ -771,6 +786,19 @@ describe(`the drill's page (${FORM})`, () => {
         await waitForScreen(
             page,
             (text) => lines(text).slice(0, expected.length).join('\n') === expected.join('\n'));
+      });
+
+  play(
+      'fits the view anew to what a pinch zoom leaves visible',
+      {...TOUCH_PHONE, skip: chromiumOnly('the page\'s scale needs the DevTools protocol')},
+      async (page) => {
+        const devTools = await page.createCDPSession();
+        await devTools.send('Emulation.setPageScaleFactor', {pageScaleFactor: 2});
+        await page.waitForFunction(() => visualViewport.scale === 2);
+        const seen = await measure(page);
+        const what = JSON.stringify(seen);
+        assert.ok(seen.viewInSight && seen.caretInSight && seen.keypad.inSight, what);
+        assert.ok(seen.textSize >= 14 && !seen.columnSpare, what);
       });
 
   play(
@@ -835,7 +863,7 @@ describe(`the drill's page (${FORM})`, () => {
       });
 
   play(
-      'gives assistive tools each written line once, the typed line, and one copy of the text',
+      'gives assistive tools each stretch of writing as one entry, the typed line, and one copy of the text',
       {skip: chromiumOnly('the accessibility tree needs the DevTools protocol')},
       async (page, t) => {
         await page.evaluate(() => {
@@ -843,11 +871,15 @@ describe(`the drill's page (${FORM})`, () => {
           new MutationObserver((changes) => {
             for (const change of changes) {
               for (const node of change.addedNodes) {
-                window.logged.push(node.textContent);
+                window.logged.push(node.textContent.split('\n'));
               }
             }
           }).observe(document.getElementById('log'), {childList: true});
         });
+        const written = (text) => lines(text).map((line) => line.trim()).filter((line) => line);
+        assert.deepEqual(
+            await logEntries(page), [written(dialogue.GREETING + dialogue.PROMPT)],
+            'the greeting and its prompt, one entry');
         assert.deepEqual(await axeFindings(page), [], 'at the prompt');
         await startSet(page, 10);
         const verdicts = [];
@@ -861,21 +893,29 @@ describe(`the drill's page (${FORM})`, () => {
               await page.$eval('#keyboard', (field) => field.value), answer,
               'the field holds the typed line');
           assert.equal(
-              await page.evaluate(() => window.logged.at(-1)), problemLine,
-              'the problem in the log, and nothing after it, before it is answered');
+              (await page.evaluate(() => window.logged.at(-1))).at(-1), problemLine,
+              'the problem ends the newest entry before it is answered');
+          const before = await page.evaluate(() => window.logged.length);
           await type(page, '\n');
           const verdict = wrong ? `Sorry, ${first} plus ${second} equals ${sum}` : 'Right!';
-          await waitForLog(page, (lines) => lines.at(-1) === verdict || lines.at(-2) === verdict);
+          await waitForLog(page, (lines) => lines.includes(verdict, lines.length - 2));
           verdicts.push(verdict);
+          const next = await waitForProblem(page);
+          const nextLine = `${next.first}  +  ${next.second}  =`;
+          const entries = (await page.evaluate(() => window.logged)).slice(before);
+          // A right answer's verdict and the next problem are written in one go; a wrong one's
+          // verdict stands alone, to be heard during the pause that follows it.
+          assert.deepEqual(
+              entries, wrong ? [[verdict], [nextLine]] : [[verdict, nextLine]],
+              `the entries after ${answer}`);
           if (verdicts.length === 1) {
             assert.deepEqual(await axeFindings(page), [], 'mid-set');
           }
         }
-        await waitForProblem(page);
-        const logged = await page.evaluate(() => window.logged);
+        const logged = (await page.evaluate(() => window.logged)).flat();
         for (const verdict of new Set(verdicts)) {
           assert.equal(
-              logged.join('\n').split(verdict).length - 1,
+              logged.filter((line) => line === verdict).length,
               verdicts.filter((v) => v === verdict).length, `${verdict} once each time`);
         }
         // One copy of the text in the accessibility tree: the log's, not the view's too.
@@ -897,13 +937,22 @@ describe(`the drill's page (${FORM})`, () => {
   play('keeps at most 400 lines in the log', async (page) => {
     // Each refusal logs two lines of text and the prompt again: 134 make more than 400.
     const prompts = (lines) => lines.filter((line) => line === dialogue.PROMPT.trim()).length;
+    await page.evaluate(() => {
+      window.entries = 0;
+      new MutationObserver((changes) => {
+        window.entries += changes.reduce((added, change) => added + change.addedNodes.length, 0);
+      }).observe(document.getElementById('log'), {childList: true});
+    });
     for (let refused = 1; refused <= 134; ++refused) {
       await type(page, '3\n');
-      await waitForLog(page, (lines) => lines.length === 400 || prompts(lines) > refused);
+      await page.waitForFunction((refused) => window.entries >= refused, {}, refused);
     }
     const lines = await waitForLog(page, (lines) => lines.at(-1) === dialogue.PROMPT.trim());
-    assert.equal(lines.length, 400);
-    assert.equal(prompts(lines), 134, 'the oldest lines gone, the greeting with them');
+    // The oldest entries go whole, the greeting first: a refusal's three lines at most short of
+    // the 400.
+    assert.ok(lines.length <= 400 && lines.length > 397, `${lines.length} lines`);
+    assert.equal(lines[0], REFUSAL.split('\n')[0].trim(), 'the log starts where an entry does');
+    assert.equal(prompts(lines), lines.length / 3, 'the greeting gone');
   });
 
   play(

@@ -3,7 +3,7 @@
 
 import assert from 'node:assert/strict';
 import {createHash} from 'node:crypto';
-import {existsSync, readFileSync} from 'node:fs';
+import {existsSync, mkdirSync, readFileSync, writeFileSync} from 'node:fs';
 import {createServer} from 'node:http';
 import {createRequire} from 'node:module';
 import {homedir} from 'node:os';
@@ -53,10 +53,12 @@ export const SITE = process.env.ADDITION_DRILL_SITE;
 export const BROWSER = process.env.ADDITION_DRILL_BROWSER ?? 'chromium';
 
 // The browser, with a profile of its own in userDataDir if given, which outlives the browser as a
-// learner's does.
-export async function launchBrowser({userDataDir} = {}) {
+// learner's does. fonts: the font sizes a learner may set in the browser's settings, in CSS
+// pixels: minimum, the least any text is drawn at, and standard, the size of text the page does
+// not size (16 unless set); each engine keeps them its own way.
+export async function launchBrowser({userDataDir, fonts} = {}) {
   if (BROWSER === 'webkit') {
-    return (await import('./webkit_driver.mjs')).launch({userDataDir});
+    return (await import('./webkit_driver.mjs')).launch({userDataDir, fonts});
   }
   if (BROWSER === 'firefox') {
     return puppeteer.launch({
@@ -64,7 +66,21 @@ export async function launchBrowser({userDataDir} = {}) {
       executablePath: process.env.ADDITION_DRILL_FIREFOX ?? '/usr/bin/firefox-esr',
       headless: true,
       userDataDir,
+      extraPrefsFirefox: fonts && {
+        ...(fonts.minimum && {'font.minimum-size.x-western': fonts.minimum}),
+        ...(fonts.standard && {'font.size.variable.x-western': fonts.standard}),
+      },
     });
+  }
+  if (fonts) {
+    // Chromium reads its settings from the profile's Preferences.
+    mkdirSync(join(userDataDir, 'Default'), {recursive: true});
+    const webprefs = {
+      ...(fonts.minimum && {minimum_font_size: fonts.minimum}),
+      ...(fonts.standard && {default_font_size: fonts.standard}),
+    };
+    writeFileSync(
+        join(userDataDir, 'Default', 'Preferences'), JSON.stringify({webkit: {webprefs}}));
   }
   const args = ['--no-first-run', '--no-default-browser-check'];
   // Chromium's sandbox refuses to run as root; any other user keeps it.
@@ -213,8 +229,11 @@ export const watchPolicy = (page) => page.evaluateOnNewDocument(() => {
 export const policyViolations = (page) => page.evaluate(() => window.policyViolations);
 
 // The lines of the log that assistive tools read, as the page holds them.
-export const logLines = (page) =>
-    page.$$eval('#log > *', (entries) => entries.map((entry) => entry.textContent));
+// The log's entries, each the lines of one stretch of the drill's writing.
+export const logEntries = (page) =>
+    page.$$eval('#log > *', (entries) => entries.map((entry) => entry.textContent.split('\n')));
+
+export const logLines = async (page) => (await logEntries(page)).flat();
 
 export async function waitForLog(page, satisfied, timeout = 10000) {
   const deadline = Date.now() + timeout;
