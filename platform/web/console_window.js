@@ -370,7 +370,10 @@ Module.consoleWindow = (() => {
     view.style.height = `${viewRows * cell.height}px`;
     // Where the whole window fits at the largest size within its margins and border, it stands as
     // a window; elsewhere it fills the screen, with the keypad taking what the text leaves.
-    const frameRoom = 2 * 8 + 2;
+    const frameStyle = getComputedStyle(frame);
+    const frameRoom = 2 *
+        (parseFloat(frameStyle.getPropertyValue('--window-margin')) +
+         parseFloat(frameStyle.getPropertyValue('--window-border')));
     const windowed = !consoleKeypad.shown() && fitted >= largest &&
         COLUMNS * cell.width + frameRoom <= roomWidth &&
         ROWS * cell.height + frameRoom <= roomHeight;

@@ -28,6 +28,9 @@ parser = argparse.ArgumentParser()
 parser.add_argument('--data-dir', required=True)
 parser.add_argument('--width', type=int, default=1024)
 parser.add_argument('--height', type=int, default=768)
+# The font sizes a learner may set, in CSS pixels.
+parser.add_argument('--minimum-font-size', type=int)
+parser.add_argument('--default-font-size', type=int)
 options, _ = parser.parse_known_args()
 
 profile = options.data_dir
@@ -40,11 +43,16 @@ content = WebKit2.UserContentManager()
 content.add_script(
     WebKit2.UserScript.new(WATCH, WebKit2.UserContentInjectedFrames.TOP_FRAME,
                            WebKit2.UserScriptInjectionTime.START, None, None))
+settings = WebKit2.Settings()
+if options.minimum_font_size:
+    settings.set_minimum_font_size(options.minimum_font_size)
+if options.default_font_size:
+    settings.set_default_font_size(options.default_font_size)
 windows = []
 
 
 def new_view(*_):
-    view = WebKit2.WebView(web_context=context, user_content_manager=content,
+    view = WebKit2.WebView(web_context=context, user_content_manager=content, settings=settings,
                            is_controlled_by_automation=True)
     window = Gtk.Window()
     window.set_default_size(options.width, options.height)

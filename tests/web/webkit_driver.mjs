@@ -141,7 +141,13 @@ const inPage = (body) => `
       (value) => done({value: value === undefined ? null : value, errors: drained()}),
       (error) => done({thrown: String(error?.stack ?? error), errors: drained()}));`;
 
-export async function launch({userDataDir} = {}) {
+// The learner's font sizes (see launchBrowser in drill_page.mjs) as the tests' browser takes them.
+const fontOptions = (fonts) =>
+    [...(fonts?.minimum ? [`--minimum-font-size=${fonts.minimum}`] : []),
+     ...(fonts?.standard ? [`--default-font-size=${fonts.standard}`] : []),
+];
+
+export async function launch({userDataDir, fonts} = {}) {
   const driver = await startDriver();
   const profile = userDataDir ?? mkdtempSync(join(tmpdir(), 'addition-drill-webkit-'));
   // No command waits for ever: the longest, a script the test runs, has two minutes.
@@ -166,8 +172,10 @@ export async function launch({userDataDir} = {}) {
     ({sessionId: session} = await call('POST', '/session', {
        capabilities: {
          alwaysMatch: {
-           'webkitgtk:browserOptions':
-               {binary: PYTHON, args: [BROWSER_SCRIPT, `--data-dir=${profile}`]},
+           'webkitgtk:browserOptions': {
+             binary: PYTHON,
+             args: [BROWSER_SCRIPT, `--data-dir=${profile}`, ...fontOptions(fonts)]
+           },
          },
        },
      }));
