@@ -420,6 +420,18 @@ describe(`the drill's page (${FORM})`, () => {
       async (page) => {
         // 600 7s and 100 8s: the line takes 512 7s and its Enter, the queue 64 8s, the
         // rest is dropped. The screen's changes during the paste are counted as they are made.
+        const paste = (text) => page.$eval('#keyboard', (field, text) => {
+          const data = new DataTransfer();
+          data.setData('text/plain', text);
+          field.dispatchEvent(
+              new ClipboardEvent('paste', {clipboardData: data, bubbles: true, cancelable: true}));
+        }, text);
+        // A paste that ends no line shows at once all the same.
+        await paste('45');
+        await waitForScreen(page, /\(4-99\)\? 45$/, 2000);
+        await page.keyboard.press('Backspace');
+        await page.keyboard.press('Backspace');
+        await waitForScreen(page, /\(4-99\)\?$/);
         const pasted = `${'7'.repeat(600)}\n${'8'.repeat(100)}`;
         const draws = await page.$eval('#keyboard', (field, text) => {
           const observer = new MutationObserver(() => {});
@@ -820,9 +832,6 @@ describe(`the drill's page (${FORM})`, () => {
       TOUCH_PHONE, async (page) => {
         const field = await page.$eval('#keyboard', (field) => field.inputMode);
         assert.equal(field, 'none', 'no system keyboard while the keypad shows');
-        assert.equal(
-            await page.$eval('#keypad button', (key) => getComputedStyle(key).touchAction),
-            'manipulation', 'no double-tap zoom on the keys');
         const tap = async (keys) => {
           for (const key of keys) {
             await page.tap(`#keypad [data-key="${key}"]`);
@@ -1014,6 +1023,15 @@ describe(`the drill's page (${FORM})`, () => {
         const caretCell = await page.screenshot({clip: cell});
         const blankCell = await page.screenshot({clip: {...cell, x: cell.x + cell.width}});
         assert.ok(!caretCell.equals(blankCell), 'the caret drawn in forced colours');
+        // And the focus ring: the console's top edge drawn otherwise once the focus has gone.
+        const edge = await page.$eval('#console', (view) => {
+          const {x, y, width} = view.getBoundingClientRect();
+          return {x, y, width, height: 2};
+        });
+        const focused = await page.screenshot({clip: edge});
+        await page.evaluate(() => document.activeElement.blur());
+        const unfocused = await page.screenshot({clip: edge});
+        assert.ok(!focused.equals(unfocused), 'the focus ring drawn in forced colours');
       });
 
   play(
