@@ -38,10 +38,11 @@ self.addEventListener('install', (event) => {
         throw error;
       }
     }
-    // The newest build, kept whole, opens the next visit, whichever worker answers it (an older one
-    // may answer until its pages close), and this worker takes over as soon as the browser lets it.
+    // The newest build, kept whole, opens the next visit, whichever worker answers it: an older one
+    // answers until its last page closes, and only then does this one take over. Taking over
+    // sooner (skipWaiting) lets WebKit stop the older worker while it answers an open page, whose
+    // request then gets the new build's file from the server, or no answer at all.
     await (await caches.open(PAGES)).put(NEWEST, new Response(BUILD));
-    await self.skipWaiting();
   })());
 });
 

@@ -336,6 +336,56 @@ describe(`the site, installed (${BROWSER})`, () => {
         return beside;
       });
 
+  // A page asks for its files at any moment, most at its opening, which the browser's own look for
+  // a newer build starts alongside: each request is answered, from the page's build, however the
+  // new build's install and its worker's taking over fall between them.
+  withSite(
+      'answers every request of an open page from its build while a new build is kept', {},
+      async ({folder, page}) => {
+        await controlled(page);
+        const {files} = workerOf(folder);
+        const old = built(folder, files);
+        rebuild(folder, ...Object.values(GREETING));
+        await page.evaluate((files, old) => {
+          window.asking = (async () => {
+            const answers = {asked: 0, wrong: [], unanswered: []};
+            // Four at a time, so that requests reach the worker at every moment.
+            const ask = async () => {
+              while (!window.stopAsking) {
+                for (const file of files) {
+                  ++answers.asked;
+                  // Wide of the mark: a request answered from the build kept takes milliseconds.
+                  const bytes = await Promise.race([
+                    fetch(file).then((response) => response.arrayBuffer()),
+                    new Promise((resolve) => setTimeout(resolve, 10000)),
+                  ]);
+                  if (!bytes) {
+                    answers.unanswered.push(file);
+                  } else if (
+                      Array.from(new Uint8Array(bytes), (byte) => String.fromCharCode(byte))
+                          .join('') !== old[file]) {
+                    answers.wrong.push(file);
+                  }
+                }
+              }
+            };
+            await Promise.all([ask(), ask(), ask(), ask()]);
+            return answers;
+          })();
+        }, files, old);
+        assert.equal(await update(page), 'kept');
+        await buildKept(page, workerOf(folder));
+        // And on a while, through any taking over that follows the install at once.
+        await sleep(300);
+        const answers = await page.evaluate(() => {
+          window.stopAsking = true;
+          return window.asking;
+        });
+        assert.ok(answers.asked > files.length, `${answers.asked} requests`);
+        assert.deepEqual(answers.unanswered, [], 'requests never answered');
+        assert.deepEqual(answers.wrong, [], 'requests answered from another build');
+      });
+
   // One byte of each kind of file: the page, its script, and its WebAssembly, whose greeting shows.
   const CHANGES = [
     {file: 'index.html', from: 'it needs JavaScript.', to: 'it needs JavaScript!'},
