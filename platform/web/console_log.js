@@ -9,20 +9,20 @@
 
 Module.consoleLog = (log, keptLines) => {
   const LINE_FEED = 10;
+  // What the drill writes as the page opens is held until a second after it has loaded, then
+  // logged as one entry: firefox and its screen reader take an entry added sooner for the page's
+  // own content, and never speak it.
+  const OPENING_HELD = 1000;
+
   let stretch = [''];  // its lines, the last still open
   let finishing = false;
+  // The lines held as the page opens; null once they have gone into the log.
+  let held = [];
   // How many lines each entry holds, oldest first.
   const entryLines = [];
   let loggedLines = 0;
 
-  function finishEntry() {
-    finishing = false;
-    const written =
-        stretch.map((line) => line.trim()).filter((line) => line !== '').slice(-keptLines);
-    stretch = [''];
-    if (written.length === 0) {
-      return;
-    }
+  function addEntry(written) {
     const entry = document.createElement('p');
     entry.textContent = written.join('\n');
     log.append(entry);
@@ -32,6 +32,36 @@ Module.consoleLog = (log, keptLines) => {
       loggedLines -= entryLines.shift();
       log.firstElementChild.remove();
     }
+  }
+
+  function finishEntry() {
+    finishing = false;
+    const written =
+        stretch.map((line) => line.trim()).filter((line) => line !== '').slice(-keptLines);
+    stretch = [''];
+    if (written.length === 0) {
+      return;
+    }
+    if (held !== null) {
+      held.push(...written);
+    } else {
+      addEntry(written);
+    }
+  }
+
+  function releaseHeld() {
+    setTimeout(() => {
+      const written = held.slice(-keptLines);
+      held = null;
+      if (written.length > 0) {
+        addEntry(written);
+      }
+    }, OPENING_HELD);
+  }
+  if (document.readyState === 'complete') {
+    releaseHeld();
+  } else {
+    window.addEventListener('load', releaseHeld, {once: true});
   }
 
   return {

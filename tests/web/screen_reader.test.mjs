@@ -1,0 +1,203 @@
+// What a learner using a screen reader hears: Orca listening to the drill's page in a real
+// browser, keys typed on a virtual keyboard, every utterance recorded. Every line the page's log
+// gets must be spoken, whole, once and in order, and every verdict heard.
+
+import assert from 'node:assert/strict';
+import {basename, dirname} from 'node:path';
+import {describe, test} from 'node:test';
+
+import {dialogue, nodeModules, ONE_FILE, serveSite} from './drill_page.mjs';
+import {sleep, startScreenReader, unheard, words} from './screen_reader.mjs';
+
+const puppeteer = nodeModules('puppeteer-core');
+
+// chromium or firefox; WebKitGTK's browser has no accessibility bridge Orca reads here.
+const ENGINE = process.env.ADDITION_DRILL_BROWSER ?? 'chromium';
+const skip =
+    ENGINE === 'chromium' || ENGINE === 'firefox' ? false : `Orca is not run with ${ENGINE}`;
+
+const report = (faults, lines, utterances) =>
+    `${faults.join('\n')}\n--- the log:\n${lines.join('\n')}\n--- Orca said:\n${
+        utterances.map((text) => JSON.stringify(text)).join('\n')}`;
+
+// The page, with every entry its log gets kept in the page's logGot, since the log itself keeps
+// only the last few.
+async function pageOf(reader, address) {
+  const browser = await puppeteer.connect({...reader.driver, defaultViewport: null});
+  for (const deadline = Date.now() + 20000; Date.now() < deadline; await sleep(100)) {
+    for (const page of await browser.pages()) {
+      if (page.url().startsWith(address)) {
+        await page.evaluate(() => {
+          const log = document.querySelector('[role="log"]');
+          window.logGot = [...log.children].map((entry) => entry.textContent);
+          new MutationObserver((changes) => {
+            for (const change of changes) {
+              window.logGot.push(...[...change.addedNodes].map((entry) => entry.textContent));
+            }
+          }).observe(log, {childList: true});
+        });
+        return {browser, page};
+      }
+    }
+  }
+  throw new Error(`no page of ${address} in the browser`);
+}
+
+// The lines of every entry the log got, from the page's opening.
+const logLinesOf = (page) => page.evaluate(() => window.logGot)
+                                 .then(
+                                     (entries) => entries.flatMap((entry) => entry.split('\n'))
+                                                      .map((line) => line.trim())
+                                                      .filter(Boolean));
+
+async function waitForLogOf(page, satisfied, timeout = 15000) {
+  let lines = [];
+  for (const deadline = Date.now() + timeout; Date.now() < deadline; await sleep(50)) {
+    lines = await logLinesOf(page);
+    if (satisfied(lines)) {
+      return lines;
+    }
+  }
+  assert.fail(`the log never showed ${satisfied}; it holds:\n${lines.join('\n')}`);
+}
+
+// A problem as heard, at the end of an utterance: its two addends.
+const PROBLEM = /(?:^| )(\d+) (\d+)$/;
+// A problem as the log has it.
+const isProblem = (line) => /^\d+ +\+ +\d+ +=$/.test(line.trim());
+const lastProblem = (utterances) => {
+  const [, first, second] =
+      utterances.map((text) => words(text).join(' ').match(PROBLEM)).filter(Boolean).at(-1) ?? [];
+  return first && {first: Number(first), second: Number(second)};
+};
+
+
+// The judge of what was heard, on what Orca says of a log: the way it cuts and strips lines, and
+// the ways it fails them.
+test('what was heard is judged against the log\'s lines', () => {
+  const lines =
+      ['Hello there my friend.', '3  +  4  =', 'Right!', '5  +  1  =', 'Right!', '2  +  2  ='];
+  const cases = [
+    {
+      said: [
+        'Screen reader on.', 'Hello there my friend.', ' 3   4  ', 'Right! 5   1  ', 'Right!', '2 2'
+      ],
+      faults: []
+    },
+    {said: ['Hello.', ' There my friend. 3 plus 4 equals', 'Right! 5 1', 'Right! 2 2'], faults: []},
+    {
+      said: ['3 4', 'Hello there my friend.', 'Right! 5 1', 'Right! 2 2'],
+      faults: ['heard out of order: "3  +  4  ="']
+    },
+    {
+      said: ['Hello there my friend. 3 4', 'Right! 5 1', '2 2'],
+      faults: ['heard out of order: "Right!"']
+    },
+    {
+      said: ['Hello there my friend. 3 4', 'Right! 5 1'],
+      faults: ['heard out of order: "Right!"', 'never heard: "2  +  2  ="']
+    },
+    {
+      said: ['Hello there my friend. 3 4', 'Right! 5 1', '5 1', 'Right! 2 2'],
+      faults: ['heard again: "5 1"']
+    },
+    {
+      said: ['Hello there my friend.', 'Hello there my friend. 3 4', 'Right! 5 1', 'Right! 2 2'],
+      faults: ['heard again: "hello there my friend"']
+    },
+    // A wrong answer's sum ends with the numbers of the problem that follows it.
+    {
+      said: ['Hello there my friend.', '3 4', 'Sorry, 3 plus 4 equals 5 1', 'Right! 2 2'],
+      lines: [
+        'Hello there my friend.', '3  +  4  =', 'Sorry, 3 plus 4 equals 5', '1  +  2  =', 'Right!',
+        '2  +  2  ='
+      ],
+      faults: ['never heard: "1  +  2  ="']
+    },
+    {
+      said: ['Hello there my friend.', '3 4', 'Sorry, 3 plus 4 equals 6', '2 6', 'Right! 2 2'],
+      lines: [
+        'Hello there my friend.', '3  +  4  =', 'Sorry, 3 plus 4 equals 6', '2  +  6  =', 'Right!',
+        '2  +  2  ='
+      ],
+      faults: []
+    },
+    {
+      said: ['Hello there my friend. 3 4', 'Right! 2 2', 'Right! 5 1'],
+      faults: ['heard out of order: "Right!"', 'heard out of order: "2  +  2  ="']
+    },
+  ];
+  for (const {said, faults, lines: logged = lines} of cases) {
+    assert.deepEqual(unheard(logged, said), faults, said.join(' | '));
+  }
+});
+
+describe(`Orca in ${ENGINE}`, {skip}, () => {
+  // Screen readers take turns: a test may first wait for another's to end.
+  test(
+      'hears the drill\'s dialogue whole, once and in order',
+      {skip: !ONE_FILE && 'no page given', timeout: 300000}, async (t) => {
+        const started = Date.now();
+        const site = await serveSite(dirname(ONE_FILE));
+        let reader;
+        let browser;
+        // Whatever failed, all is ended: the driver's connection, what the reader started and
+        // the server, so that nothing keeps the test's process running.
+        t.after(async () => {
+          await Promise.race([browser?.disconnect(), sleep(5000)]);
+          await reader?.stop();
+          await site.close();
+        });
+        const address = `${site.url}${basename(ONE_FILE)}`;
+        reader = await startScreenReader({browser: ENGINE, url: address});
+        let page;
+        ({browser, page} = await pageOf(reader, address));
+        const heard = (lines) =>
+            reader.waitForSpoken((utterances) => unheard(lines, utterances).length === 0, 15000)
+                .catch(
+                    () => assert.fail(
+                        report(unheard(lines, reader.spoken()), lines, reader.spoken())));
+
+        await heard(await waitForLogOf(page, (lines) => lines.at(-1) === dialogue.PROMPT.trim()));
+        await reader.type('10\n');
+        // The set's first problem, read from what was heard.
+        await heard(await waitForLogOf(page, (lines) => isProblem(lines.at(-1))));
+        // One answer right, one wrong (then the drill holds the sum four seconds), one right
+        // but after the time limit of 6 s.
+        for (const answer of ['right', 'wrong', 'late']) {
+          const before = (await logLinesOf(page)).filter(isProblem).length;
+          const problem = lastProblem(reader.spoken());
+          assert.ok(problem, report(['no problem heard'], await logLinesOf(page), reader.spoken()));
+          const sum = problem.first + problem.second;
+          if (answer === 'late') {
+            await sleep(6500);
+          }
+          await reader.type(`${answer === 'wrong' ? sum + 1 : sum}\n`);
+          // The verdict and the next problem.
+          await heard(await waitForLogOf(page, (lines) => lines.filter(isProblem).length > before));
+        }
+        const lines = await logLinesOf(page);
+        const spoken = reader.spoken();
+        // Each answer's verdict: the lines between its problem and the next.
+        const verdicts = [];
+        for (const line of lines.slice(lines.findIndex(isProblem))) {
+          if (isProblem(line)) {
+            verdicts.push([]);
+          } else {
+            verdicts.at(-1).push(line);
+          }
+        }
+        const [right, wrong, late] = verdicts.map((verdict) => verdict.join(' '));
+        const judged = (verdict, pattern, what) =>
+            assert.match(verdict ?? '', pattern, report([what], lines, spoken));
+        judged(right, /^Right/, 'the right answer was not judged right');
+        judged(wrong, /^Sorry/, 'the wrong answer was not judged wrong');
+        judged(
+            late, /^Sorry, you didn't answer within 6 seconds/,
+            'the late answer was not judged late');
+        const faults = unheard(lines, spoken);
+        assert.deepEqual(faults, [], report(faults, lines, spoken));
+        t.diagnostic(`played in ${Date.now() - started} ms; Orca said:\n${
+            spoken.map((text) => JSON.stringify(text)).join('\n')}`);
+      });
+});
