@@ -32,7 +32,9 @@ import {
   title,
   type,
   waitForLog,
+  waitForLoggedPrompt,
   waitForProblem,
+  waitForPrompt,
   waitForScreen
 } from './drill_page.mjs';
 
@@ -875,6 +877,7 @@ describe(`the drill's page (${FORM})`, () => {
       'gives assistive tools each stretch of writing as one entry, the typed line, and one copy of the text',
       {skip: chromiumOnly('the accessibility tree needs the DevTools protocol')},
       async (page, t) => {
+        await waitForLoggedPrompt(page);
         await page.evaluate(() => {
           window.logged = [];
           new MutationObserver((changes) => {
@@ -946,6 +949,7 @@ describe(`the drill's page (${FORM})`, () => {
   play('keeps at most 400 lines in the log', async (page) => {
     // Each refusal logs two lines of text and the prompt again: 134 make more than 400.
     const prompts = (lines) => lines.filter((line) => line === dialogue.PROMPT.trim()).length;
+    await waitForLoggedPrompt(page);
     await page.evaluate(() => {
       window.entries = 0;
       new MutationObserver((changes) => {
@@ -1050,11 +1054,11 @@ describe(`the drill's page (${FORM})`, () => {
         assert.equal(await exitStatus(page), 1);
         assert.ok((await screen(page)).includes('(4-99)? 12\n'));
         await page.reload();
-        await waitForLog(page, (lines) => lines.at(-1) === dialogue.PROMPT.trim());
+        await waitForPrompt(page);
         await press('σ', 'KeyD');
         assert.equal(await exitStatus(page), 1, 'Ctrl+D at the start of the line');
         await page.reload();
-        await waitForLog(page, (lines) => lines.at(-1) === dialogue.PROMPT.trim());
+        await waitForPrompt(page);
         await press('с', 'KeyC');
         assert.equal(await exitStatus(page), 255);
       });

@@ -209,7 +209,7 @@ export async function openDrill(browser, url, screen = {}, {inBrowsersOwn = fals
       }
     });
     await page.goto(url);
-    await waitForLog(page, (lines) => lines.at(-1) === dialogue.PROMPT.trim());
+    await waitForPrompt(page);
   } catch (error) {
     // A page that never opened is closed all the same, so later tests start on a clean browser.
     await page.closeAll();
@@ -234,6 +234,16 @@ export const logEntries = (page) =>
     page.$$eval('#log > *', (entries) => entries.map((entry) => entry.textContent.split('\n')));
 
 export const logLines = async (page) => (await logEntries(page)).flat();
+
+// Until the console shows the prompt for the biggest sum, as the page opens, however a narrow
+// view breaks its line.
+const spaced = (text) => text.replace(/\s+/g, ' ').trim();
+export const waitForPrompt = (page) =>
+    waitForScreen(page, (text) => spaced(text).endsWith(spaced(dialogue.PROMPT)));
+
+// Until the log, which a screen reader hears, holds the greeting and its prompt.
+export const waitForLoggedPrompt = (page) =>
+    waitForLog(page, (lines) => lines.at(-1) === dialogue.PROMPT.trim());
 
 export async function waitForLog(page, satisfied, timeout = 10000) {
   const deadline = Date.now() + timeout;

@@ -28,6 +28,7 @@ import {
   type,
   waitForLog,
   waitForProblem,
+  waitForPrompt,
   waitForScreen
 } from './drill_page.mjs';
 
@@ -170,7 +171,7 @@ function assertServed(served, expected, which) {
 async function visit(page) {
   const start = performance.now();
   await page.reload();
-  await waitForLog(page, (lines) => lines.at(-1) === dialogue.PROMPT.trim());
+  await waitForPrompt(page);
   return performance.now() - start;
 }
 
