@@ -461,7 +461,12 @@ async function memory(page) {
       while (walker.nextNode()) {
         ++nodes;
       }
-      return {lines: document.getElementById('log').childElementCount, nodes};
+      // Each entry holds the lines of one stretch of the drill's writing.
+      const entries = [...document.getElementById('log').children];
+      return {
+        lines: entries.reduce((lines, entry) => lines + entry.textContent.split('\n').length, 0),
+        nodes
+      };
     });
     // The log that assistive tools read fills up to its 400 lines over the first sets, as it
     // should: it is counted apart, and the page's other nodes must not grow at all.
