@@ -228,11 +228,12 @@ export const watchPolicy = (page) => page.evaluateOnNewDocument(() => {
 });
 export const policyViolations = (page) => page.evaluate(() => window.policyViolations);
 
-// The lines of the log that assistive tools read, as the page holds them.
-// The log's entries, each the lines of one stretch of the drill's writing.
+// The entries of the log that assistive tools read, as the page holds them: each the lines of
+// one stretch of the drill's writing.
 export const logEntries = (page) =>
     page.$$eval('#log > *', (entries) => entries.map((entry) => entry.textContent.split('\n')));
 
+// The log's lines, oldest first.
 export const logLines = async (page) => (await logEntries(page)).flat();
 
 // Until the console shows the prompt for the biggest sum, as the page opens, however a narrow
