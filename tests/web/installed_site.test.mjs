@@ -388,9 +388,10 @@ describe(`the site, installed (${BROWSER})`, () => {
       });
 
   // One byte of each kind of file: the page, its script, and its WebAssembly, whose greeting shows.
+  // Each is a text of the project's own, which no version of the toolchain rewrites.
   const CHANGES = [
     {file: 'index.html', from: 'it needs JavaScript.', to: 'it needs JavaScript!'},
-    {file: 'index.js', from: 'no native wasm support', to: 'No native wasm support'},
+    {file: 'index.js', from: '(Inactive ', to: '(inactive '},
     GREETING,
   ];
   for (const {file, from, to} of CHANGES) {
