@@ -8,7 +8,7 @@
 
 #include "console/dialogue.hpp"
 #include "console/input.hpp"
-#include "console/terminal.hpp"
+#include "console/platform.hpp"
 
 #include <algorithm>
 #include <csetjmp>

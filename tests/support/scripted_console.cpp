@@ -2,7 +2,7 @@
 
 #include "console/clock.hpp"
 #include "console/input.hpp"
-#include "console/terminal.hpp"
+#include "console/platform.hpp"
 #include "tests/support/problem_line.hpp"
 
 #include <algorithm>
