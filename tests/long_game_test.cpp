@@ -2,8 +2,8 @@
 // game's memory does not grow with its length.
 
 #include "drill/generator.hpp"
+#include "tests/support/dialogue.hpp"
 #include "tests/support/game_tallies.hpp"
-#include "tests/support/report_text.hpp"
 #include "tests/support/scripted_console.hpp"
 
 #include <gtest/gtest.h>
@@ -57,7 +57,7 @@ TEST(LongGame, SevenHundredSetsKeepTheirTalliesTrue) {
     const std::string screen = scripted::takeScreen();
     char cumulative[32];
     std::snprintf(cumulative, sizeof cumulative, "%g", 49.0 * set / (50.0 * set) * 100.0);
-    ASSERT_NE(screen.find(reportText(49, 1, 98, 50 * set, 49 * set, set, cumulative)),
+    ASSERT_NE(screen.find(dialogue::report(49, 1, 98, 50 * set, 49 * set, set, cumulative)),
               std::string::npos)
         << "set " << set << ":\n"
         << screen.substr(screen.find("  Out of"));

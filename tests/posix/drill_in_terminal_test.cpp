@@ -1,10 +1,9 @@
 // The built drill in a real pseudo-terminal: what the user sees, types and gets back.
 
-#include "tests/support/dialogue_text.hpp"
+#include "tests/support/dialogue.hpp"
 #include "tests/support/problem_line.hpp"
 #include "tests/support/process_usage.hpp"
 #include "tests/support/pty_session.hpp"
-#include "tests/support/report_text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +26,8 @@ std::optional<Problem> nextProblem(PtySession& drill, std::chrono::milliseconds 
   if (!waitFor(drill, "  =  ", limit)) {
     return std::nullopt;
   }
-  const auto problem = problemOnScreen(std::string_view(drill.screen).substr(0, drill.seen));
+  const auto problem =
+      dialogue::problemOnScreen(std::string_view(drill.screen).substr(0, drill.seen));
   if (!problem) {
     return std::nullopt;
   }
@@ -48,11 +48,10 @@ void playSet(PtySession& drill, const std::vector<int>& wrongOnes = {}) {
     const auto answered = std::chrono::steady_clock::now();
     typeKeys(drill, answer + "\n");
     if (wrong) {
-      ASSERT_TRUE(waitFor(drill, answer + "\n\n  Sorry, " + std::to_string(problem->first) +
-                                     " plus " + std::to_string(problem->second) + " equals " +
-                                     std::to_string(sum) + "\n\n"));
+      ASSERT_TRUE(
+          waitFor(drill, answer + "\n\n" + dialogue::wrong(problem->first, problem->second)));
     } else {
-      ASSERT_TRUE(waitFor(drill, answer + "\n\n  Right!\n\n"));
+      ASSERT_TRUE(waitFor(drill, answer + "\n\n" + dialogue::RIGHT));
     }
     if (n == 50) {
       return;
@@ -76,13 +75,12 @@ TEST(DrillInTerminal, PlaysAGameFromGreetingToFarewell) {
   ASSERT_TRUE(waitFor(drill, std::string("4\n\n") + dialogue::FIRST_SET));
 
   playSet(drill, {1});
-  ASSERT_TRUE(waitFor(drill, reportText(49, 1, 98, 50, 49, 1, "98") + QUESTION));
+  ASSERT_TRUE(waitFor(drill, dialogue::report(49, 1, 98, 50, 49, 1, "98") + QUESTION));
   typeKeys(drill, "y\n");
-  ASSERT_TRUE(
-      waitFor(drill, "y\n\n\nYou will have 4 seconds to answer each problem in this set.\n\n"));
+  ASSERT_TRUE(waitFor(drill, "y\n\n\n" + dialogue::announcement(4)));
 
   playSet(drill);
-  ASSERT_TRUE(waitFor(drill, reportText(50, 0, 100, 100, 99, 1, "99") + QUESTION));
+  ASSERT_TRUE(waitFor(drill, dialogue::report(50, 0, 100, 100, 99, 1, "99") + QUESTION));
   typeKeys(drill, "n\n");
   EXPECT_EQ(readToEnd(drill), std::string("n\n\n\n") + dialogue::FAREWELL + "\n");
   const std::optional<int> status = waitForEnd(drill);
@@ -182,13 +180,14 @@ TEST(DrillInTerminal, ReadsAnswersModulo65536) {
     ASSERT_TRUE(problem);
     const std::string answer = typed(problem->first + problem->second)[i];
     typeKeys(drill, answer + "\n");
-    EXPECT_TRUE(waitFor(drill, answer + "\n\n  Right!\n\n")) << drill.screen.substr(drill.seen);
+    EXPECT_TRUE(waitFor(drill, answer + "\n\n" + dialogue::RIGHT))
+        << drill.screen.substr(drill.seen);
   }
   // 70000 is 4464, which no sum up to 99 is.
   const std::optional<Problem> problem = nextProblem(drill);
   ASSERT_TRUE(problem);
   typeKeys(drill, "70000\n");
-  EXPECT_TRUE(waitFor(drill, "70000\n\n  Sorry, "));
+  EXPECT_TRUE(waitFor(drill, "70000\n\n" + dialogue::wrong(problem->first, problem->second)));
 }
 
 TEST(DrillInTerminal, SleepsThroughThePause) {

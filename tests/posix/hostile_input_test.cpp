@@ -1,7 +1,7 @@
 // The built drill fed from pipes with what no learner should type but some will: it must neither
 // crash nor hang nor flood its output, and its memory must stay flat.
 
-#include "tests/support/dialogue_text.hpp"
+#include "tests/support/dialogue.hpp"
 #include "tests/support/piped_drill.hpp"
 
 #include <gtest/gtest.h>

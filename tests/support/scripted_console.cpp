@@ -3,7 +3,7 @@
 #include "console/clock.hpp"
 #include "console/input.hpp"
 #include "console/platform.hpp"
-#include "tests/support/problem_line.hpp"
+#include "tests/support/dialogue.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -97,7 +97,7 @@ User player(std::function<Keys(int n, int first, int second)> answerFor,
   auto problemsAnswered = std::make_shared<int>(0);
   auto continuationsGiven = std::make_shared<std::size_t>(0);
   return [=](const std::string& screen) -> std::optional<Keys> {
-    if (const auto problem = problemOnScreen(screen)) {
+    if (const auto problem = dialogue::problemOnScreen(screen)) {
       return answerFor(++*problemsAnswered, problem->first, problem->second);
     }
     const std::string question = "(y or n)? ";
