@@ -112,7 +112,9 @@ void reach(PtySession& drill, Place place) {
 }
 
 TEST(DrillInTerminal, EndsAtOnceWhereverTheUserQuits) {
-  enum class Way { endOfInputKey, interruptKey, closingTheTerminal };
+  // The end of input comes alone, or after Enter alone, whose echo leaves the cursor at a line
+  // start where the drill's own line break would be one too many.
+  enum class Way { endOfInputKey, endOfInputKeyAfterEnter, interruptKey, closingTheTerminal };
   struct Quitting {
     const char* what;
     Place place;
@@ -123,6 +125,9 @@ TEST(DrillInTerminal, EndsAtOnceWhereverTheUserQuits) {
       {"end of input at an answer", Place::answer, Way::endOfInputKey},
       {"end of input at the continuation question", Place::continuationQuestion,
        Way::endOfInputKey},
+      {"Enter, then end of input, at the biggest-sum prompt", Place::biggestSumPrompt,
+       Way::endOfInputKeyAfterEnter},
+      {"Enter, then end of input, at an answer", Place::answer, Way::endOfInputKeyAfterEnter},
       {"Ctrl+C at the biggest-sum prompt", Place::biggestSumPrompt, Way::interruptKey},
       {"Ctrl+C at an answer", Place::answer, Way::interruptKey},
       {"Ctrl+C in the pause", Place::pause, Way::interruptKey},
@@ -136,6 +141,9 @@ TEST(DrillInTerminal, EndsAtOnceWhereverTheUserQuits) {
     switch (c.way) {
     case Way::endOfInputKey:
       typeKeys(drill, "\x04");
+      break;
+    case Way::endOfInputKeyAfterEnter:
+      typeKeys(drill, "\n\x04");
       break;
     case Way::interruptKey:
       typeKeys(drill, "\x03");
@@ -151,6 +159,9 @@ TEST(DrillInTerminal, EndsAtOnceWhereverTheUserQuits) {
     const std::string rest = readToEnd(drill, 200ms);
     switch (c.way) {
     case Way::endOfInputKey:
+    case Way::endOfInputKeyAfterEnter:
+      // The drill's line break, or the echo of Enter: either way the shell's prompt comes next,
+      // on a line of its own, with no empty line before it.
       EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << *status;
       EXPECT_EQ(rest, "\n") << "only the line break that puts the shell's prompt on its own line";
       break;
