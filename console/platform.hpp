@@ -28,9 +28,10 @@ void startUp();
 
 // Waits for the next input and puts at most room bytes of it into into, giving how many: a line
 // typed at a terminal, or what a pipe or a file holds, with lines ended by "\n" alone on every
-// platform. 0 once the input has ended; it is not asked again then. A terminal that echoes what
-// is typed passes the echo to noteShown. The reads take the input through console/input.hpp,
-// which holds what readInput has handed over.
+// platform. 0 once the input has ended; it is not asked again then. The room is always enough
+// for a typed line of 512 characters and its line break, so a terminal may hand such a line over
+// whole. A terminal that echoes what is typed passes the echo to noteShown. The reads take the
+// input through console/input.hpp, which holds what readInput has handed over.
 std::size_t readInput(char* into, std::size_t room);
 
 // Shows the bytes on the screen before it returns, and passes what it showed to noteShown. When

@@ -19,6 +19,7 @@ std::deque<scripted::Keys> queued;
 scripted::User user;
 std::string piece; // the keys being handed to the reads
 std::size_t nextInPiece = 0;
+std::size_t lastRoom = 0;
 std::string written;
 std::int64_t clockNow = 0; // the fake system clock, whose readings the console counts from
 std::int32_t longestSleep = std::numeric_limits<std::int32_t>::max();
@@ -45,6 +46,7 @@ void reset() {
   user = nullptr;
   piece.clear();
   nextInPiece = 0;
+  lastRoom = 0;
   forgetInput();
   written.clear();
   clockNow = 0;
@@ -77,6 +79,10 @@ std::string unread() {
     rest += keys.text;
   }
   return rest;
+}
+
+std::size_t roomOfLastRead() {
+  return lastRoom;
 }
 
 std::int32_t now() {
@@ -117,6 +123,7 @@ Keys rightSum(int first, int second) {
 // The keys are handed to the console's input as the terminal hands over a line: the next keys
 // once the last are taken, the end of the input once the user has no more.
 std::size_t readInput(char* into, std::size_t room) {
+  lastRoom = room;
   while (nextInPiece == piece.size()) {
     if (!queued.empty()) {
       deliver(queued.front());
