@@ -106,8 +106,7 @@ User player(std::function<Keys(int n, int first, int second)> answerFor,
     if (const auto problem = dialogue::problemOnScreen(screen)) {
       return answerFor(++*problemsAnswered, problem->first, problem->second);
     }
-    const std::string question = "(y or n)? ";
-    if (screen.ends_with(question) && *continuationsGiven < continuations.size()) {
+    if (screen.ends_with(dialogue::QUESTION) && *continuationsGiven < continuations.size()) {
       return Keys{continuations[(*continuationsGiven)++]};
     }
     return std::nullopt;
