@@ -75,7 +75,8 @@ TEST(TimeLimit, ShrinksOverAGameAsItsSetsGo) {
     SCOPED_TRACE(testing::Message() << "set " << set + 1);
     const bool more = playSet(game, 12);
     EXPECT_EQ(more, set < 3);
-    EXPECT_TRUE(scripted::takeScreen().starts_with(openings[set] + "    "));
+    EXPECT_TRUE(scripted::takeScreen().starts_with(
+        openings[set] + std::string(dialogue::beforeNumbers(dialogue::words::PROBLEM))));
     EXPECT_EQ(game.percentRight, percentages[set]);
   }
   EXPECT_EQ(game.cumProblems, 200);

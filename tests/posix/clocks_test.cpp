@@ -27,7 +27,7 @@ std::string drillWithCalendar(const std::string& settings) {
 
 // Waits for the next problem and gives its sum; nothing if none comes.
 std::optional<int> nextSum(PtySession& drill, std::chrono::milliseconds limit = 5s) {
-  if (!waitFor(drill, "  =  ", limit)) {
+  if (!waitFor(drill, std::string(dialogue::afterNumbers(dialogue::words::PROBLEM)), limit)) {
     return std::nullopt;
   }
   const auto problem =
@@ -69,7 +69,7 @@ TEST(Clocks, TheCalendarTimeSeedsTheProblems) {
   // asks 1 + 0 first.
   const std::vector<std::string> atSeedOne = firstProblemsAt("2026-01-01 05:02:57");
   ASSERT_EQ(atSeedOne.size(), 3u);
-  EXPECT_EQ(atSeedOne[0], "    1  +  0  =  ");
+  EXPECT_EQ(atSeedOne[0], dialogue::problem(1, 0));
   EXPECT_EQ(firstProblemsAt("2026-01-01 23:15:13"), atSeedOne)
       << "65536 seconds later the low 16 bits are the same";
   EXPECT_NE(firstProblemsAt("2026-01-01 05:02:58"), atSeedOne) << "a second later";

@@ -23,7 +23,7 @@ struct Problem {
 
 // Waits for the next problem line and reads its addends.
 std::optional<Problem> nextProblem(PtySession& drill, std::chrono::milliseconds limit = 5s) {
-  if (!waitFor(drill, "  =  ", limit)) {
+  if (!waitFor(drill, std::string(dialogue::afterNumbers(dialogue::words::PROBLEM)), limit)) {
     return std::nullopt;
   }
   const auto problem =
@@ -106,8 +106,7 @@ void reach(PtySession& drill, Place place) {
   ASSERT_TRUE(problem);
   if (place == Place::pause) {
     typeKeys(drill, std::to_string(problem->first + problem->second + 1) + "\n");
-    ASSERT_TRUE(
-        waitFor(drill, " equals " + std::to_string(problem->first + problem->second) + "\n\n"));
+    ASSERT_TRUE(waitFor(drill, dialogue::wrong(problem->first, problem->second)));
   }
 }
 
@@ -209,7 +208,7 @@ TEST(DrillInTerminal, SleepsThroughThePause) {
   ASSERT_TRUE(problem);
   const int sum = problem->first + problem->second;
   typeKeys(drill, std::to_string(sum + 1) + "\n");
-  ASSERT_TRUE(waitFor(drill, " equals " + std::to_string(sum) + "\n\n"));
+  ASSERT_TRUE(waitFor(drill, dialogue::wrong(problem->first, problem->second)));
   const std::optional<std::chrono::nanoseconds> pauseBegan = processorTimeOf(drill.pid);
   ASSERT_TRUE(nextProblem(drill, 10s)) << "the pause ended";
   const std::optional<std::chrono::nanoseconds> pauseEnded = processorTimeOf(drill.pid);

@@ -52,7 +52,7 @@ TEST(HostileInput, NeitherCrashesNorHangsNorFloodsNorGrows) {
     EXPECT_NE(run.output.find(PROMPT), std::string::npos);
     if (c.setStarts) {
       EXPECT_NE(run.output.find(std::string(PROMPT) + "\n" + FIRST_SET), std::string::npos);
-      EXPECT_TRUE(run.output.ends_with("  =  ")) << "ended at the first problem's answer";
+      EXPECT_TRUE(dialogue::problemOnScreen(run.output)) << "ended at the first problem's answer";
     }
   }
 }

@@ -56,6 +56,11 @@ inline std::string_view beforeNumbers(std::string_view text) {
   return text.substr(0, text.find('{'));
 }
 
+// The text after its last number: how a problem's line ends, say, as it waits for the answer.
+inline std::string_view afterNumbers(std::string_view text) {
+  return text.substr(text.rfind('}') + 1);
+}
+
 inline std::string announcement(int seconds) {
   return fill(words::ANNOUNCEMENT, {{"seconds", std::to_string(seconds)}});
 }

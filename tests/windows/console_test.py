@@ -132,7 +132,7 @@ class EndsInConsole(ConsoleCase):
                 rest = window.screen()[len(OPENING) :]
                 if "{problem}" in shown:
                     problem = rest[len(shown.split("{problem}")[0]) : rest.rindex("\n")]
-                    self.assertRegex(problem, r"^ +\d+  \+  \d+  =  $")
+                    self.assertRegex(problem, "^%s$" % words_pattern("PROBLEM"))
                     shown = shown.replace("{problem}", problem)
                 # Ends at the start of a line, with nothing more.
                 self.assertEqual(rest, shown)

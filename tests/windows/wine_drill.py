@@ -69,6 +69,12 @@ def before_numbers(name):
     return WORDS[name].split("{", 1)[0]
 
 
+def after_numbers(name):
+    """The text after its last number: how a problem's line ends, say, as it waits for the
+    answer."""
+    return WORDS[name].rsplit("}", 1)[-1]
+
+
 GREETING = WORDS["GREETING"]
 PROMPT = WORDS["PROMPT"]
 REFUSAL = WORDS["REFUSAL"]
@@ -143,9 +149,12 @@ def answer_every_problem(command, env, wrong=(), before="", after="n\n", limit=6
     return bytes(sent), output + rest, status
 
 
-# How each program's output ends when it waits for its next read: the drill's after a prompt or a
-# problem, the terminal's probe after each byte it shows.
-DRILL_READS = re.compile(rb"(\? |=  )\Z")
+# How each program's output ends when it waits for its next read: the drill's after a prompt, the
+# question or a problem, the terminal's probe after each byte it shows.
+DRILL_READS = re.compile(
+    ("(%s)\\Z" % "|".join(re.escape(end) for end in (PROMPT, QUESTION, after_numbers("PROBLEM"))))
+    .encode("latin-1")
+)
 PROBE_READS = re.compile(rb" \Z")
 
 
