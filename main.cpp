@@ -1,8 +1,7 @@
 // A timed addition drill for the terminal: sets of 50 problems, each to be answered within a time
 // limit that shrinks as the answers get better.
 
-#include "console/start_up.hpp"
-#include "console/terminal.hpp"
+#include "console/platform.hpp"
 #include "drill/game.hpp"
 #include "drill/generator.hpp"
 

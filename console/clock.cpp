@@ -1,5 +1,7 @@
 #include "console/clock.hpp"
 
+#include "console/platform.hpp"
+
 namespace {
 
 std::int64_t startReading = 0;

@@ -1,8 +1,8 @@
 #pragma once
 
-// The millisecond clock that times answers and pauses. The count from the start and its wrap are
-// console/clock.cpp's, the same on every platform; the platform's clock.cpp gives the system's
-// clock and its sleep, and the tests link a fake clock with the same two functions.
+// The millisecond clock that times answers and pauses: the count from the start and its wrap,
+// the same on every platform, over the system's clock that the platform gives
+// (monotonicMilliseconds, console/platform.hpp).
 
 #include <cstdint>
 
@@ -12,13 +12,6 @@ void startClock();
 
 // Milliseconds of real time since the program started, as a 32-bit count that wraps.
 std::int32_t readClock();
-
-// The platform's: the system's clock of real time in milliseconds, from a start of its own; it
-// never goes back while the program runs.
-std::int64_t monotonicMilliseconds();
-
-// The platform's: sleeps for at least this many milliseconds; nothing for none.
-void sleepMilliseconds(std::int32_t milliseconds);
 
 // The milliseconds from one reading to a later one. The count wraps, so the difference is taken
 // modulo 2^32 and read as signed.

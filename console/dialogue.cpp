@@ -1,7 +1,7 @@
 #include "console/dialogue.hpp"
 
 #include "console/entry_syntax.hpp"
-#include "console/terminal.hpp"
+#include "console/platform.hpp"
 
 #include <algorithm>
 #include <cstdio>

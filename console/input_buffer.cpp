@@ -1,6 +1,6 @@
 #include "console/input.hpp"
 
-#include "console/terminal.hpp"
+#include "console/platform.hpp"
 
 #include <cstddef>
 

@@ -1,6 +1,6 @@
 #include "console/line_start.hpp"
 
-#include "console/terminal.hpp"
+#include "console/platform.hpp"
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include "drill/pause.hpp"
 
 #include "console/clock.hpp"
+#include "console/platform.hpp"
 
 #include <cstdint>
 

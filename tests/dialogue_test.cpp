@@ -172,6 +172,16 @@ TEST_F(Dialogue, NothingTypedAfterTheEndOfInputIsRead) {
 #endif
 }
 
+// The page's terminal hands a typed line over whole, at most 512 characters and its line break,
+// and what the room cannot hold is lost: every read must offer room for all of it.
+TEST_F(Dialogue, EveryReadHasRoomForAWholeTypedLine) {
+  scripted::type(std::string(511, ' ') + "7\n");
+  std::int16_t v = 0;
+  readWholeNumber(v);
+  EXPECT_EQ(v, 7);
+  EXPECT_GE(scripted::roomOfLastRead(), 513u);
+}
+
 TEST_F(Dialogue, WritesTextsAndWholeNumbersAsTheyAre) {
   say("  Sorry, ", 0, " plus ", 50, " equals ", -5, "|", INT32_MIN, "|", std::int16_t{-32768},
       "\n\n");

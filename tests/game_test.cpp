@@ -1,6 +1,6 @@
 #include "drill/game.hpp"
 #include "drill/generator.hpp"
-#include "tests/support/dialogue_text.hpp"
+#include "tests/support/dialogue.hpp"
 #include "tests/support/game_tallies.hpp"
 #include "tests/support/scripted_console.hpp"
 
@@ -87,8 +87,7 @@ TEST(Set, AnnouncesTheLimitThenAsksFiftyProblemsAndCarriesTheTalliesOn) {
 
   EXPECT_TRUE(playSet(g, 99));
   const std::string firstSet = scripted::takeScreen();
-  EXPECT_TRUE(firstSet.starts_with(
-      "You will have 6 seconds to answer each problem in this set.\n\n    1  +  0  =  \n"));
+  EXPECT_TRUE(firstSet.starts_with(dialogue::FIRST_SET + dialogue::problem(1, 0) + "\n"));
   EXPECT_TRUE(firstSet.ends_with(std::string(dialogue::QUESTION) + "\n\n"));
   EXPECT_EQ(asked.size(), 50u);
   // Problems 1 to 50: 10 wrong (5, 10, ...), 7 late (7, 14, ...), 35 a late wrong one.

@@ -2,8 +2,8 @@
 // game's memory does not grow with its length.
 
 #include "drill/generator.hpp"
+#include "tests/support/dialogue.hpp"
 #include "tests/support/game_tallies.hpp"
-#include "tests/support/report_text.hpp"
 #include "tests/support/scripted_console.hpp"
 
 #include <gtest/gtest.h>
@@ -42,11 +42,13 @@ TEST(LongGame, SevenHundredSetsKeepTheirTalliesTrue) {
   seedGenerator(11);
   std::vector<std::string> continuations(SETS - 1, "y\n");
   continuations.push_back("n\n");
-  // The first problem of every set is answered wrong, the rest right and in time.
+  // The first problem of every set is answered wrong, the rest right and in time; the last set
+  // is all right.
   scripted::setUser(scripted::player(
       [](int n, int first, int second) {
         const int sum = first + second;
-        return scripted::Keys{std::to_string(n % 50 == 1 ? sum + 1 : sum) + "\n", 1000};
+        const bool wrong = n % 50 == 1 && n < 50 * (SETS - 1);
+        return scripted::Keys{std::to_string(wrong ? sum + 1 : sum) + "\n", 1000};
       },
       continuations));
 
@@ -55,19 +57,19 @@ TEST(LongGame, SevenHundredSetsKeepTheirTalliesTrue) {
   for (int set = 1; set <= SETS; ++set) {
     ASSERT_EQ(playSet(game, 20), set < SETS);
     const std::string screen = scripted::takeScreen();
-    char cumulative[32];
-    std::snprintf(cumulative, sizeof cumulative, "%g", 49.0 * set / (50.0 * set) * 100.0);
-    ASSERT_NE(screen.find(reportText(49, 1, 98, 50 * set, 49 * set, set, cumulative)),
-              std::string::npos)
-        << "set " << set << ":\n"
-        << screen.substr(screen.find("  Out of"));
+    // 49 of every 50 right is 98 % however long the game; then 34301 of 35000 is 98.0029 %.
+    const std::string reports = set < SETS
+                                    ? dialogue::report(49, 1, 98, 50 * set, 49 * set, set, "98")
+                                    : dialogue::report(50, 0, 100, 35000, 34301, 699, "98.0029");
+    ASSERT_NE(screen.find(reports), std::string::npos) << "set " << set << ":\n"
+                                                       << screen.substr(screen.find("  Out of"));
     if (set == 50) {
       peakAfterFirstSets = peakKilobytes();
     }
   }
   EXPECT_EQ(game.cumProblems, 35000);
-  EXPECT_EQ(game.cumRight, 34300);
-  EXPECT_EQ(game.cumWrong, 700);
+  EXPECT_EQ(game.cumRight, 34301);
+  EXPECT_EQ(game.cumWrong, 699);
   EXPECT_EQ(game.numSeconds, 2);
   EXPECT_GT(peakAfterFirstSets, 0) << "no memory to be read";
 #if !defined(__SANITIZE_ADDRESS__) // which holds on to freed memory, so the process grows anyway

@@ -1,6 +1,6 @@
 #include "drill/generator.hpp"
 #include "drill/problem.hpp"
-#include "tests/support/problem_line.hpp"
+#include "tests/support/dialogue.hpp"
 #include "tests/support/scripted_console.hpp"
 
 #include <gtest/gtest.h>
@@ -9,6 +9,12 @@
 #include <vector>
 
 namespace {
+
+using dialogue::late;
+using dialogue::LATE_BUT_RIGHT;
+using dialogue::lateAndWrong;
+using dialogue::RIGHT;
+using dialogue::wrong;
 
 struct Tallies {
   std::int16_t numRight = 3;
@@ -37,35 +43,27 @@ struct Outcome {
   std::int16_t numSeconds;
   const char* answer;
   std::int32_t afterMs;
-  const char* verdict;
+  std::string verdict;
   bool right;
   bool paused;
 };
 
 TEST(TimedProblem, JudgesTheAnswerByItsSumAndItsTime) {
   const Outcome outcomes[] = {
-      {"right in time", 6, "1\n", 900, "  Right!\n\n", true, false},
-      {"right on the limit", 6, "1\n", 6000, "  Right!\n\n", true, false},
-      {"right 1 ms late", 6, "1\n", 6001,
-       "  Sorry, you didn't answer within 6 seconds.\n\n"
-       "  However, you did get the correct answer.\n\n",
-       false, false},
-      {"wrong in time", 6, "2\n", 6000, "  Sorry, 1 plus 0 equals 1\n\n", false, true},
-      {"wrong 1 ms late", 6, "-1\n", 6001,
-       "  Sorry, you didn't answer within 6 seconds.\n\n  Also, 1 plus 0 equals 1\n\n", false,
-       true},
-      {"right on a 2-second limit", 2, "1\n", 2000, "  Right!\n\n", true, false},
-      {"right 1 ms past a 2-second limit", 2, "01\n", 2001,
-       "  Sorry, you didn't answer within 2 seconds.\n\n"
-       "  However, you did get the correct answer.\n\n",
-       false, false},
-      {"wrap to the right sum", 6, "65537\n", 10, "  Right!\n\n", true, false},
+      {"right in time", 6, "1\n", 900, RIGHT, true, false},
+      {"right on the limit", 6, "1\n", 6000, RIGHT, true, false},
+      {"right 1 ms late", 6, "1\n", 6001, late(6) + LATE_BUT_RIGHT, false, false},
+      {"wrong in time", 6, "2\n", 6000, wrong(1, 0), false, true},
+      {"wrong 1 ms late", 6, "-1\n", 6001, late(6) + lateAndWrong(1, 0), false, true},
+      {"right on a 2-second limit", 2, "1\n", 2000, RIGHT, true, false},
+      {"right 1 ms past a 2-second limit", 2, "01\n", 2001, late(2) + LATE_BUT_RIGHT, false, false},
+      {"wrap to the right sum", 6, "65537\n", 10, RIGHT, true, false},
   };
   for (const Outcome& o : outcomes) {
     SCOPED_TRACE(o.what);
     Tallies t;
     const std::string screen = askFirstProblem(t, o.numSeconds, o.answer, o.afterMs);
-    EXPECT_EQ(screen, std::string("    1  +  0  =  \n") + o.verdict);
+    EXPECT_EQ(screen, dialogue::problem(1, 0) + "\n" + o.verdict);
     EXPECT_EQ(t.numRight, o.right ? 4 : 3);
     EXPECT_EQ(t.cumRight, o.right ? 11 : 10);
     EXPECT_EQ(t.numWrong, o.right ? 4 : 5);
@@ -82,7 +80,7 @@ TEST(TimedProblem, DrawsAddendsWhoseSumStaysWithinTheBiggest) {
     seedGenerator(7);
     std::vector<std::pair<int, int>> asked;
     scripted::setUser([&asked](const std::string& screen) {
-      const auto problem = problemOnScreen(screen);
+      const auto problem = dialogue::problemOnScreen(screen);
       if (!problem) {
         ADD_FAILURE() << "no problem on the screen:\n" << screen;
         return std::optional<scripted::Keys>();

@@ -1,5 +1,5 @@
 #include "drill/reports.hpp"
-#include "tests/support/report_text.hpp"
+#include "tests/support/dialogue.hpp"
 #include "tests/support/scripted_console.hpp"
 
 #include <gtest/gtest.h>
@@ -35,21 +35,21 @@ TEST(Reports, ShowTheSetAndTheGameAndKeepTheSetsPercentage) {
     std::int16_t percentRight;
   };
   const Case cases[] = {
-      {"a first set all right", {50, 50, 50}, reportText(50, 0, 100, 50, 50, 0, "100"), 100},
-      {"a first set none right", {0, 50, 0}, reportText(0, 50, 0, 50, 0, 50, "0"), 0},
-      {"a first set 47 right", {47, 50, 47}, reportText(47, 3, 94, 50, 47, 3, "94"), 94},
+      {"a first set all right", {50, 50, 50}, dialogue::report(50, 0, 100, 50, 50, 0, "100"), 100},
+      {"a first set none right", {0, 50, 0}, dialogue::report(0, 50, 0, 50, 0, 50, "0"), 0},
+      {"a first set 47 right", {47, 50, 47}, dialogue::report(47, 3, 94, 50, 47, 3, "94"), 94},
       {"a third set after 47 and 46",
        {47, 150, 140},
-       reportText(47, 3, 94, 150, 140, 10, "93.3333"),
+       dialogue::report(47, 3, 94, 150, 140, 10, "93.3333"),
        94},
-      {"23 right", {23, 100, 73}, reportText(23, 27, 46, 100, 73, 27, "73"), 46},
+      {"23 right", {23, 100, 73}, dialogue::report(23, 27, 46, 100, 73, 27, "73"), 46},
       {"40 right after 50: the set's, not the game's",
        {40, 100, 90},
-       reportText(40, 10, 80, 100, 90, 10, "90"),
+       dialogue::report(40, 10, 80, 100, 90, 10, "90"),
        80},
       {"past 32767 problems",
        {50, 40000, 39000},
-       reportText(50, 0, 100, 40000, 39000, 1000, "97.5"),
+       dialogue::report(50, 0, 100, 40000, 39000, 1000, "97.5"),
        100},
   };
   for (const Case& c : cases) {

@@ -1,5 +1,6 @@
 #include "drill/generator.hpp"
 #include "drill/time_limit.hpp"
+#include "tests/support/dialogue.hpp"
 #include "tests/support/game_tallies.hpp"
 #include "tests/support/scripted_console.hpp"
 
@@ -9,14 +10,8 @@ namespace {
 
 const std::int16_t SET_SIZE = 50;
 
-std::string congratulation(int percentRight, int nextSum) {
-  return "  Terrific!!!\n\n  You got " + std::to_string(percentRight) +
-         " % right with only 2 seconds\n  per problem.\n\n"
-         "  You are ready to move on to sums up to " +
-         std::to_string(nextSum) +
-         ".\n\n  If you want to start right now, press alt-F4 or close this\n"
-         "  window and restart.\n\n";
-}
+using dialogue::announcement;
+using dialogue::congratulation;
 
 TEST(TimeLimit, FollowsTheRightAnswersOfTheSetBefore) {
   struct Row {
@@ -73,10 +68,6 @@ TEST(TimeLimit, ShrinksOverAGameAsItsSetsGo) {
   scripted::setUser(scripted::player(answer, {"y\n", "y\n", "y\n", "n\n"}));
   GameTallies game;
 
-  const auto announcement = [](int seconds) {
-    return "You will have " + std::to_string(seconds) +
-           " seconds to answer each problem in this set.\n\n";
-  };
   const std::string openings[] = {announcement(6), announcement(4), announcement(2),
                                   congratulation(94, 13) + announcement(2)};
   const std::int16_t percentages[] = {100, 98, 94, 100};
@@ -84,7 +75,8 @@ TEST(TimeLimit, ShrinksOverAGameAsItsSetsGo) {
     SCOPED_TRACE(testing::Message() << "set " << set + 1);
     const bool more = playSet(game, 12);
     EXPECT_EQ(more, set < 3);
-    EXPECT_TRUE(scripted::takeScreen().starts_with(openings[set] + "    "));
+    EXPECT_TRUE(scripted::takeScreen().starts_with(
+        openings[set] + std::string(dialogue::beforeNumbers(dialogue::words::PROBLEM))));
     EXPECT_EQ(game.percentRight, percentages[set]);
   }
   EXPECT_EQ(game.cumProblems, 200);

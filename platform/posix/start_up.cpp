@@ -1,6 +1,5 @@
-#include "console/start_up.hpp"
-
 #include "console/clock.hpp"
+#include "console/platform.hpp"
 
 #include <csignal>
 

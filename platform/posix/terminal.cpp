@@ -1,4 +1,4 @@
-#include "console/terminal.hpp"
+#include "console/platform.hpp"
 
 #include "console/line_start.hpp"
 

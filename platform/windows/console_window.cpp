@@ -1,6 +1,6 @@
 #include "platform/windows/console_window.hpp"
 
-#include "console/terminal.hpp"
+#include "console/platform.hpp"
 
 #include <algorithm>
 #include <cwchar>

@@ -1,4 +1,4 @@
-# The program's icon and version resource, and the Windows Installer package that puts it in
+# The program's icon, and the Windows Installer package that puts the program in
 # Program Files with a Start menu shortcut and an uninstall entry.
 
 # The icon, made from the one drawing with the rest of the platforms' icons.
@@ -8,15 +8,6 @@ add_custom_command(OUTPUT ${ADDITION_DRILL_ICO}
   DEPENDS ${PROJECT_SOURCE_DIR}/icon/addition-drill.svg ${PROJECT_SOURCE_DIR}/tools/make-icons
   VERBATIM)
 add_custom_target(icon DEPENDS ${ADDITION_DRILL_ICO})
-
-# Linked into the program, so that Explorer and the taskbar show the icon, and Explorer's
-# Properties the version.
-enable_language(RC)
-configure_file(version_and_icon.rc.in version_and_icon.rc @ONLY)
-target_sources(addition-drill PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/version_and_icon.rc)
-set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/version_and_icon.rc
-  TARGET_DIRECTORY addition-drill PROPERTIES OBJECT_DEPENDS ${ADDITION_DRILL_ICO})
-add_dependencies(addition-drill icon)
 
 find_program(WIXL_PROGRAM wixl REQUIRED)
 # Debian's own python, which has the gi bindings of libmsi that date and number the package, and

@@ -1,8 +1,7 @@
-#include "console/start_up.hpp"
-
 #include "console/clock.hpp"
+#include "console/platform.hpp"
 #include "platform/windows/console_window.hpp"
-#include "platform/windows/start_up.hpp"
+#include "platform/windows/terminal.hpp"
 
 void startUp() {
   startClock();

@@ -1,7 +1,8 @@
-#include "console/terminal.hpp"
+#include "platform/windows/terminal.hpp"
+
 #include "console/line_start.hpp"
+#include "console/platform.hpp"
 #include "platform/windows/console_window.hpp"
-#include "platform/windows/start_up.hpp"
 
 #include <algorithm>
 #include <cstddef>

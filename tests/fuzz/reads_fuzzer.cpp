@@ -8,9 +8,10 @@
 
 #include "console/dialogue.hpp"
 #include "console/input.hpp"
-#include "console/terminal.hpp"
+#include "console/platform.hpp"
 
 #include <algorithm>
+#include <csetjmp>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -28,7 +29,10 @@ std::size_t position() {
   return handedOver - pendingInput().size();
 }
 
-struct InputEnded {};
+// Where a read that meets the end of the input comes back to, as the program would end there. The
+// jump passes over the console's frames, which hold nothing to destroy, so the console is built as
+// the program has it, without exceptions.
+std::jmp_buf inputEnded;
 
 void require(bool holds, const char* what) {
   if (!holds) {
@@ -141,8 +145,30 @@ void leaveTerminal() {}
 void endProgram(Ending ending) {
   require(ending == Ending::inputEnded,
           "the program ended for another reason than the input's end");
-  throw InputEnded{};
+  std::longjmp(inputEnded, 1);
 }
+
+namespace {
+
+// One read, of a letter or of a whole number, whose value it leaves in value; false when the read
+// met the end of the input, which comes back here.
+bool readOne(bool letter, int& value) {
+  if (setjmp(inputEnded) != 0) {
+    return false;
+  }
+  if (letter) {
+    char c = '\0';
+    readLetter(c);
+    value = static_cast<unsigned char>(c);
+  } else {
+    std::int16_t v = 0;
+    readWholeNumber(v);
+    value = v;
+  }
+  return true;
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) {
@@ -159,17 +185,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t before = position();
     const Expected expected = letter ? expectLetter(before) : expectNumber(before);
     int value = 0;
-    try {
-      if (letter) {
-        char c = '\0';
-        readLetter(c);
-        value = static_cast<unsigned char>(c);
-      } else {
-        std::int16_t v = 0;
-        readWholeNumber(v);
-        value = v;
-      }
-    } catch (const InputEnded&) {
+    if (!readOne(letter, value)) {
       require(expected.ended, "the read met the end of input where the entry was complete");
       require(position() == input.size(), "the input ended with some of it never taken");
       return 0;

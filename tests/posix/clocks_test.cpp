@@ -1,7 +1,7 @@
 // Which clocks the built drill reads: the calendar time seeds its problems, and a clock that never
 // goes back times the answers and the pauses, up to the moment the answer's line break is shown.
 
-#include "tests/support/dialogue_text.hpp"
+#include "tests/support/dialogue.hpp"
 #include "tests/support/problem_line.hpp"
 #include "tests/support/pty_session.hpp"
 #include "tests/support/scratch_file.hpp"
@@ -27,10 +27,11 @@ std::string drillWithCalendar(const std::string& settings) {
 
 // Waits for the next problem and gives its sum; nothing if none comes.
 std::optional<int> nextSum(PtySession& drill, std::chrono::milliseconds limit = 5s) {
-  if (!waitFor(drill, "  =  ", limit)) {
+  if (!waitFor(drill, std::string(dialogue::afterNumbers(dialogue::words::PROBLEM)), limit)) {
     return std::nullopt;
   }
-  const auto problem = problemOnScreen(std::string_view(drill.screen).substr(0, drill.seen));
+  const auto problem =
+      dialogue::problemOnScreen(std::string_view(drill.screen).substr(0, drill.seen));
   if (!problem) {
     return std::nullopt;
   }
@@ -68,7 +69,7 @@ TEST(Clocks, TheCalendarTimeSeedsTheProblems) {
   // asks 1 + 0 first.
   const std::vector<std::string> atSeedOne = firstProblemsAt("2026-01-01 05:02:57");
   ASSERT_EQ(atSeedOne.size(), 3u);
-  EXPECT_EQ(atSeedOne[0], "    1  +  0  =  ");
+  EXPECT_EQ(atSeedOne[0], dialogue::problem(1, 0));
   EXPECT_EQ(firstProblemsAt("2026-01-01 23:15:13"), atSeedOne)
       << "65536 seconds later the low 16 bits are the same";
   EXPECT_NE(firstProblemsAt("2026-01-01 05:02:58"), atSeedOne) << "a second later";
@@ -99,10 +100,13 @@ TEST(Clocks, AStepOfTheWallClockChangesNoVerdictAndNoPause) {
     const auto answered = std::chrono::steady_clock::now();
     typeKeys(drill, answer + "\n");
     if (!duringThePause) {
-      EXPECT_TRUE(waitFor(drill, answer + "\n\n  Right!\n\n")) << drill.screen.substr(drill.seen);
+      EXPECT_TRUE(waitFor(drill, answer + "\n\n" + dialogue::RIGHT))
+          << drill.screen.substr(drill.seen);
       continue;
     }
-    ASSERT_TRUE(waitFor(drill, answer + "\n\n  Sorry, ")) << drill.screen.substr(drill.seen);
+    ASSERT_TRUE(waitFor(drill, answer + "\n\n" +
+                                   std::string(dialogue::beforeNumbers(dialogue::words::WRONG))))
+        << drill.screen.substr(drill.seen);
     std::this_thread::sleep_for(200ms);
     offset.write("-3600");
     ASSERT_TRUE(nextSum(drill, 10s)) << "the pause went on: " << drill.screen.substr(drill.seen);
@@ -121,9 +125,8 @@ TEST(Clocks, TheTimeRunsUntilTheAnswersLineBreakIsShown) {
   typeKeys(drill, "\x13" + std::to_string(*sum) + "\n");
   std::this_thread::sleep_for(6500ms);
   typeKeys(drill, "\x11");
-  EXPECT_TRUE(waitFor(drill, std::to_string(*sum) +
-                                 "\n\n  Sorry, you didn't answer within 6 seconds.\n\n"
-                                 "  However, you did get the correct answer.\n\n"))
+  EXPECT_TRUE(
+      waitFor(drill, std::to_string(*sum) + "\n\n" + dialogue::late(6) + dialogue::LATE_BUT_RIGHT))
       << drill.screen.substr(drill.seen);
 }
 

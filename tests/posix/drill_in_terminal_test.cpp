@@ -1,10 +1,9 @@
 // The built drill in a real pseudo-terminal: what the user sees, types and gets back.
 
-#include "tests/support/dialogue_text.hpp"
+#include "tests/support/dialogue.hpp"
 #include "tests/support/problem_line.hpp"
 #include "tests/support/process_usage.hpp"
 #include "tests/support/pty_session.hpp"
-#include "tests/support/report_text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -24,10 +23,11 @@ struct Problem {
 
 // Waits for the next problem line and reads its addends.
 std::optional<Problem> nextProblem(PtySession& drill, std::chrono::milliseconds limit = 5s) {
-  if (!waitFor(drill, "  =  ", limit)) {
+  if (!waitFor(drill, std::string(dialogue::afterNumbers(dialogue::words::PROBLEM)), limit)) {
     return std::nullopt;
   }
-  const auto problem = problemOnScreen(std::string_view(drill.screen).substr(0, drill.seen));
+  const auto problem =
+      dialogue::problemOnScreen(std::string_view(drill.screen).substr(0, drill.seen));
   if (!problem) {
     return std::nullopt;
   }
@@ -48,11 +48,10 @@ void playSet(PtySession& drill, const std::vector<int>& wrongOnes = {}) {
     const auto answered = std::chrono::steady_clock::now();
     typeKeys(drill, answer + "\n");
     if (wrong) {
-      ASSERT_TRUE(waitFor(drill, answer + "\n\n  Sorry, " + std::to_string(problem->first) +
-                                     " plus " + std::to_string(problem->second) + " equals " +
-                                     std::to_string(sum) + "\n\n"));
+      ASSERT_TRUE(
+          waitFor(drill, answer + "\n\n" + dialogue::wrong(problem->first, problem->second)));
     } else {
-      ASSERT_TRUE(waitFor(drill, answer + "\n\n  Right!\n\n"));
+      ASSERT_TRUE(waitFor(drill, answer + "\n\n" + dialogue::RIGHT));
     }
     if (n == 50) {
       return;
@@ -76,13 +75,12 @@ TEST(DrillInTerminal, PlaysAGameFromGreetingToFarewell) {
   ASSERT_TRUE(waitFor(drill, std::string("4\n\n") + dialogue::FIRST_SET));
 
   playSet(drill, {1});
-  ASSERT_TRUE(waitFor(drill, reportText(49, 1, 98, 50, 49, 1, "98") + QUESTION));
+  ASSERT_TRUE(waitFor(drill, dialogue::report(49, 1, 98, 50, 49, 1, "98") + QUESTION));
   typeKeys(drill, "y\n");
-  ASSERT_TRUE(
-      waitFor(drill, "y\n\n\nYou will have 4 seconds to answer each problem in this set.\n\n"));
+  ASSERT_TRUE(waitFor(drill, "y\n\n\n" + dialogue::announcement(4)));
 
   playSet(drill);
-  ASSERT_TRUE(waitFor(drill, reportText(50, 0, 100, 100, 99, 1, "99") + QUESTION));
+  ASSERT_TRUE(waitFor(drill, dialogue::report(50, 0, 100, 100, 99, 1, "99") + QUESTION));
   typeKeys(drill, "n\n");
   EXPECT_EQ(readToEnd(drill), std::string("n\n\n\n") + dialogue::FAREWELL + "\n");
   const std::optional<int> status = waitForEnd(drill);
@@ -108,13 +106,14 @@ void reach(PtySession& drill, Place place) {
   ASSERT_TRUE(problem);
   if (place == Place::pause) {
     typeKeys(drill, std::to_string(problem->first + problem->second + 1) + "\n");
-    ASSERT_TRUE(
-        waitFor(drill, " equals " + std::to_string(problem->first + problem->second) + "\n\n"));
+    ASSERT_TRUE(waitFor(drill, dialogue::wrong(problem->first, problem->second)));
   }
 }
 
 TEST(DrillInTerminal, EndsAtOnceWhereverTheUserQuits) {
-  enum class Way { endOfInputKey, interruptKey, closingTheTerminal };
+  // The end of input comes alone, or after Enter alone, whose echo leaves the cursor at a line
+  // start where the drill's own line break would be one too many.
+  enum class Way { endOfInputKey, endOfInputKeyAfterEnter, interruptKey, closingTheTerminal };
   struct Quitting {
     const char* what;
     Place place;
@@ -125,6 +124,9 @@ TEST(DrillInTerminal, EndsAtOnceWhereverTheUserQuits) {
       {"end of input at an answer", Place::answer, Way::endOfInputKey},
       {"end of input at the continuation question", Place::continuationQuestion,
        Way::endOfInputKey},
+      {"Enter, then end of input, at the biggest-sum prompt", Place::biggestSumPrompt,
+       Way::endOfInputKeyAfterEnter},
+      {"Enter, then end of input, at an answer", Place::answer, Way::endOfInputKeyAfterEnter},
       {"Ctrl+C at the biggest-sum prompt", Place::biggestSumPrompt, Way::interruptKey},
       {"Ctrl+C at an answer", Place::answer, Way::interruptKey},
       {"Ctrl+C in the pause", Place::pause, Way::interruptKey},
@@ -138,6 +140,9 @@ TEST(DrillInTerminal, EndsAtOnceWhereverTheUserQuits) {
     switch (c.way) {
     case Way::endOfInputKey:
       typeKeys(drill, "\x04");
+      break;
+    case Way::endOfInputKeyAfterEnter:
+      typeKeys(drill, "\n\x04");
       break;
     case Way::interruptKey:
       typeKeys(drill, "\x03");
@@ -153,6 +158,9 @@ TEST(DrillInTerminal, EndsAtOnceWhereverTheUserQuits) {
     const std::string rest = readToEnd(drill, 200ms);
     switch (c.way) {
     case Way::endOfInputKey:
+    case Way::endOfInputKeyAfterEnter:
+      // The drill's line break, or the echo of Enter: either way the shell's prompt comes next,
+      // on a line of its own, with no empty line before it.
       EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << *status;
       EXPECT_EQ(rest, "\n") << "only the line break that puts the shell's prompt on its own line";
       break;
@@ -182,13 +190,14 @@ TEST(DrillInTerminal, ReadsAnswersModulo65536) {
     ASSERT_TRUE(problem);
     const std::string answer = typed(problem->first + problem->second)[i];
     typeKeys(drill, answer + "\n");
-    EXPECT_TRUE(waitFor(drill, answer + "\n\n  Right!\n\n")) << drill.screen.substr(drill.seen);
+    EXPECT_TRUE(waitFor(drill, answer + "\n\n" + dialogue::RIGHT))
+        << drill.screen.substr(drill.seen);
   }
   // 70000 is 4464, which no sum up to 99 is.
   const std::optional<Problem> problem = nextProblem(drill);
   ASSERT_TRUE(problem);
   typeKeys(drill, "70000\n");
-  EXPECT_TRUE(waitFor(drill, "70000\n\n  Sorry, "));
+  EXPECT_TRUE(waitFor(drill, "70000\n\n" + dialogue::wrong(problem->first, problem->second)));
 }
 
 TEST(DrillInTerminal, SleepsThroughThePause) {
@@ -199,7 +208,7 @@ TEST(DrillInTerminal, SleepsThroughThePause) {
   ASSERT_TRUE(problem);
   const int sum = problem->first + problem->second;
   typeKeys(drill, std::to_string(sum + 1) + "\n");
-  ASSERT_TRUE(waitFor(drill, " equals " + std::to_string(sum) + "\n\n"));
+  ASSERT_TRUE(waitFor(drill, dialogue::wrong(problem->first, problem->second)));
   const std::optional<std::chrono::nanoseconds> pauseBegan = processorTimeOf(drill.pid);
   ASSERT_TRUE(nextProblem(drill, 10s)) << "the pause ended";
   const std::optional<std::chrono::nanoseconds> pauseEnded = processorTimeOf(drill.pid);

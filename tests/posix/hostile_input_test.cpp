@@ -1,7 +1,7 @@
 // The built drill fed from pipes with what no learner should type but some will: it must neither
 // crash nor hang nor flood its output, and its memory must stay flat.
 
-#include "tests/support/dialogue_text.hpp"
+#include "tests/support/dialogue.hpp"
 #include "tests/support/piped_drill.hpp"
 
 #include <gtest/gtest.h>
@@ -52,7 +52,7 @@ TEST(HostileInput, NeitherCrashesNorHangsNorFloodsNorGrows) {
     EXPECT_NE(run.output.find(PROMPT), std::string::npos);
     if (c.setStarts) {
       EXPECT_NE(run.output.find(std::string(PROMPT) + "\n" + FIRST_SET), std::string::npos);
-      EXPECT_TRUE(run.output.ends_with("  =  ")) << "ended at the first problem's answer";
+      EXPECT_TRUE(dialogue::problemOnScreen(run.output)) << "ended at the first problem's answer";
     }
   }
 }

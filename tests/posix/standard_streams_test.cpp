@@ -3,7 +3,7 @@
 // hangs up while its hang-up signal is ignored, and the line break the drill leaves behind when the
 // input ends.
 
-#include "tests/support/dialogue_text.hpp"
+#include "tests/support/dialogue.hpp"
 #include "tests/support/process_usage.hpp"
 #include "tests/support/pty_session.hpp"
 #include "tests/support/scratch_file.hpp"

@@ -1,7 +1,8 @@
 #pragma once
 
-// The drill's fixed texts as the user reads them, for tests that look for them on the screen. The
-// tests in Python and JavaScript read them from here too: each is a run of plain string literals.
+// Six of the drill's texts as plain string literals, kept only for the web page's tests, which read
+// them from here until they read tests/support/dialogue.json, as the tests in C++ and Python do;
+// then this file goes. Nothing else reads it: a text changed here must be changed there too.
 
 namespace dialogue {
 

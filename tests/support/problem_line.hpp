@@ -1,6 +1,8 @@
 #pragma once
 
-// Reads a problem as the user sees it: "    3  +  4  =  " at the end of the screen.
+// Reads a problem as the user sees it: "    3  +  4  =  " at the end of the screen. Kept for the
+// benchmark, whose build makes no header of dialogue.json; the tests read the problem line by its
+// text there (dialogue::problemOnScreen, tests/support/dialogue.hpp).
 
 #include <optional>
 #include <string_view>

@@ -2,8 +2,8 @@
 
 #include "console/clock.hpp"
 #include "console/input.hpp"
-#include "console/terminal.hpp"
-#include "tests/support/problem_line.hpp"
+#include "console/platform.hpp"
+#include "tests/support/dialogue.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -19,6 +19,7 @@ std::deque<scripted::Keys> queued;
 scripted::User user;
 std::string piece; // the keys being handed to the reads
 std::size_t nextInPiece = 0;
+std::size_t lastRoom = 0;
 std::string written;
 std::int64_t clockNow = 0; // the fake system clock, whose readings the console counts from
 std::int32_t longestSleep = std::numeric_limits<std::int32_t>::max();
@@ -45,6 +46,7 @@ void reset() {
   user = nullptr;
   piece.clear();
   nextInPiece = 0;
+  lastRoom = 0;
   forgetInput();
   written.clear();
   clockNow = 0;
@@ -79,6 +81,10 @@ std::string unread() {
   return rest;
 }
 
+std::size_t roomOfLastRead() {
+  return lastRoom;
+}
+
 std::int32_t now() {
   return readClock();
 }
@@ -97,11 +103,10 @@ User player(std::function<Keys(int n, int first, int second)> answerFor,
   auto problemsAnswered = std::make_shared<int>(0);
   auto continuationsGiven = std::make_shared<std::size_t>(0);
   return [=](const std::string& screen) -> std::optional<Keys> {
-    if (const auto problem = problemOnScreen(screen)) {
+    if (const auto problem = dialogue::problemOnScreen(screen)) {
       return answerFor(++*problemsAnswered, problem->first, problem->second);
     }
-    const std::string question = "(y or n)? ";
-    if (screen.ends_with(question) && *continuationsGiven < continuations.size()) {
+    if (screen.ends_with(dialogue::QUESTION) && *continuationsGiven < continuations.size()) {
       return Keys{continuations[(*continuationsGiven)++]};
     }
     return std::nullopt;
@@ -117,6 +122,7 @@ Keys rightSum(int first, int second) {
 // The keys are handed to the console's input as the terminal hands over a line: the next keys
 // once the last are taken, the end of the input once the user has no more.
 std::size_t readInput(char* into, std::size_t room) {
+  lastRoom = room;
   while (nextInPiece == piece.size()) {
     if (!queued.empty()) {
       deliver(queued.front());

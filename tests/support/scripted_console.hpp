@@ -4,6 +4,7 @@
 // clock. Time stands still except while the user types and while the drill sleeps, so every
 // timing a test sets is exact to the millisecond.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -37,6 +38,9 @@ std::string takeScreen();
 
 // What has been typed but not yet taken by a read.
 std::string unread();
+
+// The room the console's last read offered the terminal.
+std::size_t roomOfLastRead();
 
 // The console's clock, as the drill reads it; setNow sets the system's clock beneath it, which the
 // console counts from its start reading, taken at reset.

@@ -19,11 +19,14 @@ from wine_drill import (
     REFUSAL,
     TERMINAL_READS,
     ConsoleWindow,
+    before_numbers,
     play_set_in_console,
     processor_seconds,
     wine,
     windows_path,
     without_line_end_blanks,
+    words,
+    words_pattern,
 )
 
 CTRL_C = "\x03"
@@ -64,7 +67,7 @@ class DialogueInConsole(ConsoleCase):
         first, second = window.next_problem()
         window.type("%d" % (first + second + 1) + ENTER)
         self.assertTrue(
-            window.wait_for("  Sorry, %d plus %d equals %d\n\n" % (first, second, first + second))
+            window.wait_for(words("WRONG", first=first, second=second, sum=first + second))
         )
         sorry_shown = time.monotonic()
         # Typed during the four-second pause: taken by the next problem's read.
@@ -73,12 +76,16 @@ class DialogueInConsole(ConsoleCase):
         window.type("2" + ENTER)
         # Echoed on the next problem's line as its read takes them, which may come in the same
         # piece of drawing as the problem itself.
-        answered = window.wait_for_match(re.compile(r"(\d+)  \+  (\d+)  =  12\n\n"))
+        answered = window.wait_for_match(re.compile(words_pattern("PROBLEM") + "12\n\n"))
         self.assertIsNotNone(answered, window.screen()[-400:])
         # The pause lasts 4 seconds: well over 3 even when the screen is read late.
         self.assertGreater(time.monotonic() - sorry_shown, 3)
-        problem = int(answered.group(1)), int(answered.group(2))
-        verdict = "  Right!" if sum(problem) == 12 else "  Sorry, %d plus %d" % problem
+        first, second = int(answered.group("first")), int(answered.group("second"))
+        verdict = (
+            words("RIGHT")
+            if first + second == 12
+            else words("WRONG", first=first, second=second, sum=first + second)
+        )
         self.assertTrue(window.wait_for(verdict), window.screen()[-400:])
 
     def test_lines_are_edited_whatever_modes_the_parent_left_the_console_in(self):
@@ -125,7 +132,7 @@ class EndsInConsole(ConsoleCase):
                 rest = window.screen()[len(OPENING) :]
                 if "{problem}" in shown:
                     problem = rest[len(shown.split("{problem}")[0]) : rest.rindex("\n")]
-                    self.assertRegex(problem, r"^ +\d+  \+  \d+  =  $")
+                    self.assertRegex(problem, "^%s$" % words_pattern("PROBLEM"))
                     shown = shown.replace("{problem}", problem)
                 # Ends at the start of a line, with nothing more.
                 self.assertEqual(rest, shown)
@@ -138,7 +145,7 @@ class EndsInConsole(ConsoleCase):
                 first, second = window.next_problem()
                 if moment == "in the pause":
                     window.type("%d" % (first + second + 1) + ENTER)
-                    self.assertTrue(window.wait_for("  Sorry, "), window.screen()[-400:])
+                    self.assertTrue(window.wait_for(before_numbers("WRONG")), window.screen()[-400:])
                     time.sleep(0.5)
                 shown = window.drain(0.3)
                 pressed = time.monotonic()
@@ -175,10 +182,7 @@ class TimingInConsole(ConsoleCase):
             # answer's line has reached it: it counts 6.3 seconds at the least.
             time.sleep(6.3)
             window.type("%d" % sum(problem) + ENTER)
-            late = (
-                "%d\n\n  Sorry, you didn't answer within 6 seconds.\n\n"
-                "  However, you did get the correct answer.\n\n" % sum(problem)
-            )
+            late = "%d\n\n" % sum(problem) + words("LATE", seconds=6) + words("LATE_BUT_RIGHT")
             self.assertTrue(window.wait_for(late), "problem %d: %s" % (n, window.screen()[-400:]))
 
     def test_the_pause_waits_without_using_the_processor(self):
@@ -186,7 +190,10 @@ class TimingInConsole(ConsoleCase):
         self.start_a_set(window)
         first, second = window.next_problem()
         window.type("%d" % (first + second + 1) + ENTER)
-        self.assertTrue(window.wait_for(" equals %d\n\n" % (first + second)), window.screen())
+        self.assertTrue(
+            window.wait_for(words("WRONG", first=first, second=second, sum=first + second)),
+            window.screen(),
+        )
         began = time.monotonic()
         used = processor_seconds(window.pid)
         self.assertIsNotNone(window.next_problem(), window.screen()[-400:])

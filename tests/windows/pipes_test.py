@@ -13,11 +13,13 @@ from wine_drill import (
     MESSAGE_PIPE,
     POSIX_DRILL,
     PROBE_READS,
+    REFUSAL,
     TERMINAL_READS,
     answer_every_problem,
     frozen_clock,
     run_on_pipes,
     wine,
+    words_pattern,
 )
 
 # Before the set, at the biggest-sum prompt: a line with Ctrl+Z's byte and a byte above 127,
@@ -42,8 +44,8 @@ class Pipes(unittest.TestCase):
     def test_the_reference_is_a_whole_game(self):
         self.assertEqual(self.posix_status, 0)
         self.assertTrue(self.posix_output.endswith(FAREWELL.encode()), self.posix_output[-200:])
-        self.assertEqual(self.posix_output.count(b"Sorry"), 1)
-        self.assertEqual(self.posix_output.count(b"Please select"), 2)
+        self.assertEqual(len(re.findall(words_pattern("WRONG").encode(), self.posix_output)), 1)
+        self.assertEqual(self.posix_output.count(REFUSAL.encode()), 2)
 
     def test_writes_the_posix_bytes_for_the_same_input(self):
         cr_lf = windows_lines(self.posix_input)

@@ -6,8 +6,7 @@
 // so whether one reaches them changes nothing it writes.
 
 #include "console/input.hpp"
-#include "console/start_up.hpp"
-#include "console/terminal.hpp"
+#include "console/platform.hpp"
 
 #include <cstdio>
 

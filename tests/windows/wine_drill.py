@@ -12,6 +12,7 @@ The build passes what the tests need in the environment:
   FAKETIME_LIBRARY     libfaketime, which freezes the calendar clock and with it the seed
 """
 
+import json
 import os
 import pty
 import re
@@ -30,29 +31,59 @@ WINE_RUN = [os.environ["WINE_RUN"], os.environ["WINE_PREFIX"]]
 FAKETIME_LIBRARY = os.environ["FAKETIME_LIBRARY"]
 
 
-def _dialogue_texts():
-    """The drill's fixed texts, read from the header the C++ tests include."""
-    header = os.path.join(os.path.dirname(__file__), "..", "support", "dialogue_text.hpp")
-    with open(header, encoding="latin-1") as file:
-        source = file.read()
-    texts = {}
-    for name, literals in re.findall(r"constexpr const char\* (\w+) =([^;]*);", source):
-        parts = re.findall(r'"((?:[^"\\]|\\.)*)"', literals)
-        texts[name] = "".join(re.sub(r"\\(.)", lambda m: "\n" if m[1] == "n" else m[1], part)
-                              for part in parts)
-    return texts
+def _dialogue_words():
+    """The drill's words, from the file the tests in C++ and JavaScript read too: a text given as
+    a list is its items one after another."""
+    path = os.path.join(os.path.dirname(__file__), "..", "support", "dialogue.json")
+    with open(path, encoding="utf-8") as file:
+        texts = json.load(file)
+    return {name: "".join(text) if isinstance(text, list) else text for name, text in texts.items()}
 
 
-_TEXTS = _dialogue_texts()
-GREETING = _TEXTS["GREETING"]
-PROMPT = _TEXTS["PROMPT"]
-REFUSAL = _TEXTS["REFUSAL"]
-FIRST_SET = _TEXTS["FIRST_SET"]
-QUESTION = _TEXTS["QUESTION"]
-FAREWELL = _TEXTS["FAREWELL"]
+WORDS = _dialogue_words()
+
+
+def words(name, **numbers):
+    """The text, with each {name} in it filled in from numbers."""
+    return WORDS[name].format(**numbers)
+
+
+def words_pattern(name, **numbers):
+    """A regular expression for the text, with each {name} in it filled in from numbers, and the
+    others matching any number, in a group of their name."""
+    parts = re.split(r"\{(\w+)\}", WORDS[name])
+    pattern = ""
+    for index, part in enumerate(parts):
+        if index % 2 == 0:
+            pattern += re.escape(part)
+        elif part in numbers:
+            pattern += re.escape(str(numbers[part]))
+        else:
+            pattern += r"(?P<%s>\d+)" % part
+    return pattern
+
+
+def before_numbers(name):
+    """The text as far as its first number: what the screen shows of it before the numbers are
+    known."""
+    return WORDS[name].split("{", 1)[0]
+
+
+def after_numbers(name):
+    """The text after its last number: how a problem's line ends, say, as it waits for the
+    answer."""
+    return WORDS[name].rsplit("}", 1)[-1]
+
+
+GREETING = WORDS["GREETING"]
+PROMPT = WORDS["PROMPT"]
+REFUSAL = WORDS["REFUSAL"]
+FIRST_SET = words("ANNOUNCEMENT", seconds=6)
+QUESTION = WORDS["QUESTION"]
+FAREWELL = WORDS["FAREWELL"]
 
 # A problem waiting for its answer, at the end of what is on the screen.
-PROBLEM = re.compile(r"(\d+)  \+  (\d+)  =  $")
+PROBLEM = re.compile(words_pattern("PROBLEM") + "$")
 
 # Wine's calendar clock, frozen: both builds draw the same problems.
 FROZEN_TIME = "2026-12-22 12:00:00"
@@ -111,16 +142,19 @@ def answer_every_problem(command, env, wrong=(), before="", after="n\n", limit=6
         if problem:
             looked = len(output)
             answered += 1
-            total = int(problem.group(1)) + int(problem.group(2))
+            total = int(problem.group("first")) + int(problem.group("second"))
             send(b"%d\n" % (total + 1 if answered in wrong else total))
     send(after.encode("latin-1"))
     rest, status = finish(drill, limit)
     return bytes(sent), output + rest, status
 
 
-# How each program's output ends when it waits for its next read: the drill's after a prompt or a
-# problem, the terminal's probe after each byte it shows.
-DRILL_READS = re.compile(rb"(\? |=  )\Z")
+# How each program's output ends when it waits for its next read: the drill's after a prompt, the
+# question or a problem, the terminal's probe after each byte it shows.
+DRILL_READS = re.compile(
+    ("(%s)\\Z" % "|".join(re.escape(end) for end in (PROMPT, QUESTION, after_numbers("PROBLEM"))))
+    .encode("latin-1")
+)
 PROBE_READS = re.compile(rb" \Z")
 
 
@@ -293,7 +327,7 @@ class ConsoleWindow:
     def next_problem(self, limit=10):
         """The addends of the next problem, once it waits for its answer."""
         problem = self.wait_for_match(PROBLEM, limit)
-        return (int(problem.group(1)), int(problem.group(2))) if problem else None
+        return (int(problem.group("first")), int(problem.group("second"))) if problem else None
 
     def drain(self, limit):
         """Reads what is drawn for a while, or until the terminal closes; gives the new text."""
@@ -348,8 +382,8 @@ def play_set_in_console(window, test, wrong=()):
         answer = total + 1 if n in wrong else total
         window.type("%d\r" % answer)
         verdict = (
-            "  Sorry, %d plus %d equals %d\n\n" % (problem[0], problem[1], total)
+            words("WRONG", first=problem[0], second=problem[1], sum=total)
             if n in wrong
-            else "  Right!\n\n"
+            else words("RIGHT")
         )
         test.assertTrue(window.wait_for("%d\n\n%s" % (answer, verdict)), window.screen()[-400:])
