@@ -47,6 +47,8 @@ export const dialogue = (() => {
 // Where the built pages are: the test's environment names them.
 export const ONE_FILE = process.env.ADDITION_DRILL_PAGE;
 export const SITE = process.env.ADDITION_DRILL_SITE;
+// The site's files as built, with plain names, from which the site is made.
+export const SITE_FILES = process.env.ADDITION_DRILL_SITE_FILES;
 
 // The engine the tests play the page in: chromium, through the DevTools protocol, firefox-esr,
 // through WebDriver BiDi, or WebKitGTK, through WebDriver classic (webkit_driver.mjs).
@@ -134,7 +136,9 @@ const CONTENT_TYPES = {
 // The site folder served on 127.0.0.1, as any static web server would serve it, with the caching
 // headers many send. Its answer may be set: 'files' as the files, 'unavailable' as a server
 // mid-deploy answering 503 for all but sw.js, 'never' as a server that takes the request and never
-// answers.
+// answers. sent lists what it sent: each file's address and the bytes of its body. headers are
+// sent with every file beside its own; type(path), where set, gives a file's type in place of
+// the right one (null for none), status(path) its status in place of 200.
 export async function serveSite(folder) {
   const held = new Set();
   const server = createServer((request, response) => {
@@ -148,13 +152,21 @@ export async function serveSite(folder) {
       response.writeHead(503).end();
       return;
     }
+    const status = site.status(path);
+    if (status !== 200) {
+      response.writeHead(status).end();
+      return;
+    }
     try {
       const body = readFileSync(file);
+      const type = site.type ? site.type(path) : CONTENT_TYPES[extname(file)] ?? 'text/plain';
       response.writeHead(200, {
-        'Content-Type': CONTENT_TYPES[extname(file)] ?? 'text/plain',
+        ...(type && {'Content-Type': type}),
         'Cache-Control': 'max-age=3600',
+        ...site.headers,
       });
       response.end(body);
+      site.sent.push({path, bytes: body.length});
     } catch {
       response.writeHead(404).end();
     }
@@ -163,6 +175,10 @@ export async function serveSite(folder) {
   const site = {
     url: `http://127.0.0.1:${server.address().port}/`,
     answer: 'files',
+    sent: [],
+    headers: {},
+    type: null,
+    status: () => 200,
     // Gone at once, as when the network is: the browser's open connections with it.
     close: () => new Promise((resolve) => {
       server.close(resolve);

@@ -1,11 +1,11 @@
 // The site served on 127.0.0.1 as a school's web server serves it: it installs, plays again with
 // the network gone after one visit, opens at once whatever the server does, and a rebuilt site
 // reaches the visit after the one that found it, whole. Each test serves a copy of the built site
-// of its own, which it may rebuild.
+// of its own, which it may rebuild from a copy of the site's files as built, and upload over it.
 
 import assert from 'node:assert/strict';
 import {execFileSync} from 'node:child_process';
-import {cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
+import {cpSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
 import {after, before, describe, it} from 'node:test';
@@ -23,6 +23,7 @@ import {
   screen,
   serveSite,
   SITE,
+  SITE_FILES,
   sleep,
   startSet,
   type,
@@ -33,8 +34,9 @@ import {
 } from './drill_page.mjs';
 
 const platform = fileURLToPath(new URL('../../platform/web/', import.meta.url));
-const TEMPLATE = join(platform, 'service_worker.js');
-const PREFIX = 'addition-drill-';
+const WORKER = join(platform, 'service_worker.js');
+// The caches of the site served at the server's root.
+const PREFIX = 'addition-drill / ';
 
 // The files the worker of a site keeps, in the build's order, and the build's name, as its sw.js
 // names them.
@@ -42,7 +44,8 @@ const workerOf = (folder) => {
   const code = readFileSync(join(folder, 'sw.js'), 'utf8');
   return {
     build: code.match(/^const BUILD = '(\w+)';$/m)[1],
-    files: JSON.parse(code.match(/^const FILES = JSON.parse\('(.*)'\);$/m)[1]),
+    files:
+        JSON.parse(code.match(/^const FILES = JSON.parse\('(.*)'\);$/m)[1]).map(([name]) => name),
   };
 };
 
@@ -60,6 +63,7 @@ function withSite(name, {inBrowsersOwn, ...options}, test) {
   it(name, options, orSkip(async () => {
        const folder = tempFolder();
        cpSync(SITE, folder, {recursive: true});
+       cpSync(SITE_FILES, `${folder}-files`, {recursive: true});
        const site = await serveSite(folder);
        let page;
        let last;
@@ -74,6 +78,7 @@ function withSite(name, {inBrowsersOwn, ...options}, test) {
          await page?.closeAll();
          await site.close();
          rmSync(folder, {recursive: true, force: true});
+         rmSync(`${folder}-files`, {recursive: true, force: true});
        }
      }));
 }
@@ -93,18 +98,21 @@ const kept = (page) => page.evaluate(async (prefix) => {
   for (const name of await caches.keys()) {
     if (name !== `${prefix}pages`) {
       const cache = await caches.open(name);
-      builds[name] = (await cache.keys()).map((request) => new URL(request.url).pathname).sort();
+      builds[name] = (await cache.keys())
+                         .map((request) => new URL(request.url).pathname)
+                         .filter((path) => path !== '/.whole')
+                         .sort();
     }
   }
   return builds;
 }, PREFIX);
 
 // Until the build is kept whole and installed, so that the next visit plays it.
-const buildKept = (page, {build, files}) => page.waitForFunction(async (name, count) => {
+const buildKept = (page, {build}) => page.waitForFunction(async (name) => {
   const registration = await navigator.serviceWorker.getRegistration();
-  return (await caches.has(name)) && (await (await caches.open(name)).keys()).length === count &&
+  return (await caches.has(name)) && (await (await caches.open(name)).match('.whole')) &&
       !registration.installing;
-}, {timeout: 20000, polling: 100}, PREFIX + build, files.length);
+}, {timeout: 20000, polling: 100}, PREFIX + build);
 
 // Asks for a newer build and waits until it is kept or its worker failed: 'kept' or 'redundant'.
 const update = (page) => page.evaluate(async () => {
@@ -121,30 +129,50 @@ const update = (page) => page.evaluate(async () => {
   return !worker ? 'no newer build' : worker.state === 'redundant' ? 'redundant' : 'kept';
 });
 
-// The worker made anew as the build makes it: its template and the files in the build's order.
-const makeWorker = (folder, template = TEMPLATE) => execFileSync(
-    process.execPath,
-    [join(platform, 'make_service_worker.mjs'), template, folder, ...workerOf(folder).files]);
+// The site made as the build makes it, from the files as built, into a folder of its own.
+const makeSite = (files, site, worker = WORKER) =>
+    execFileSync(process.execPath, [join(platform, 'make_site.mjs'), files, site, worker]);
 
-// The site rebuilt with one file changed in place.
+// The site made anew from its files as built (the folder's, beside it), and uploaded over the
+// folder served, all at once (its files, then its index.html and sw.js: the names of the files
+// are new, so the old ones stay till then), or in the worst order, sw.js first.
+function upload(folder, {worker, order = 'files first'} = {}) {
+  const made = `${folder}-made`;
+  makeSite(`${folder}-files`, made, worker);
+  const names = readdirSync(made);
+  const last = order === 'sw.js first' ? ['sw.js'] : ['index.html', 'sw.js'];
+  const first = order === 'sw.js first' ? ['sw.js'] : [];
+  const rest = names.filter((name) => !first.includes(name) && !last.includes(name));
+  const steps = order === 'sw.js first' ? [first, rest.concat(['index.html'])] : [rest, last];
+  const copy = (step) => step.forEach((name) => cpSync(join(made, name), join(folder, name)));
+  copy(steps[0]);
+  return {
+    finish: () => {
+      copy(steps[1]);
+      rmSync(made, {recursive: true, force: true});
+    },
+  };
+}
+
+// The site rebuilt with one of its files as built (by its plain name) changed in place.
 function rebuild(folder, file, from, to) {
-  const path = join(folder, file);
+  const path = join(`${folder}-files`, file);
   const bytes = readFileSync(path);
   const at = bytes.indexOf(from);
   assert.ok(at >= 0 && from.length === to.length, `"${from}" in ${file}`);
   bytes.write(to, at, 'latin1');
   writeFileSync(path, bytes);
-  makeWorker(folder);
+  upload(folder).finish();
 }
 
-// The site rebuilt with only its worker's template changed, as a change to the worker alone.
+// The site rebuilt with only its worker's code changed, as a change to the worker alone.
 function rebuildWorker(folder) {
-  const template = join(folder, '..', `${folder.split('/').at(-1)}-sw.js`);
-  writeFileSync(template, `${readFileSync(TEMPLATE, 'utf8')}// changed\n`);
+  const worker = `${folder}-sw.js`;
+  writeFileSync(worker, `${readFileSync(WORKER, 'utf8')}'changed';\n`);
   try {
-    makeWorker(folder, template);
+    upload(folder, {worker}).finish();
   } finally {
-    rmSync(template);
+    rmSync(worker);
   }
 }
 
@@ -195,12 +223,14 @@ const GREETING = {
 };
 
 describe(`the site, installed (${BROWSER})`, () => {
-  it('is built again byte for byte, sw.js too, from the same files', () => {
+  it('is made again byte for byte, sw.js too, from the same files', () => {
     const folder = tempFolder();
     try {
-      cpSync(SITE, folder, {recursive: true});
-      makeWorker(folder);
-      assert.ok(readFileSync(join(folder, 'sw.js')).equals(readFileSync(join(SITE, 'sw.js'))));
+      makeSite(SITE_FILES, folder);
+      assert.deepEqual(readdirSync(folder).sort(), readdirSync(SITE).sort());
+      for (const name of readdirSync(SITE)) {
+        assert.ok(readFileSync(join(folder, name)).equals(readFileSync(join(SITE, name))), name);
+      }
     } finally {
       rmSync(folder, {recursive: true, force: true});
     }
@@ -215,7 +245,7 @@ describe(`the site, installed (${BROWSER})`, () => {
         const {installabilityErrors} = await session.send('Page.getInstallabilityErrors');
         assert.deepEqual(installabilityErrors, []);
         const {url, errors} = await session.send('Page.getAppManifest');
-        assert.ok(url.endsWith('/manifest.webmanifest'), url);
+        assert.match(url, /\/manifest\.[0-9a-f]{16}\.webmanifest$/);
         assert.deepEqual(errors, []);
         const {build, files} = workerOf(folder);
         assert.deepEqual(
@@ -249,6 +279,27 @@ describe(`the site, installed (${BROWSER})`, () => {
         assert.ok(
             looks.purposes.some((purpose) => purpose.includes('maskable')), 'a maskable icon');
         assert.ok(looks.purposes.some((purpose) => purpose.includes('any')), 'an icon for any');
+      });
+
+  // The page's own requests and the worker's together, as the server counts them: each file once,
+  // but index.html, which the worker asks the server for again (a revalidation where the server
+  // can answer one; this one sends it whole).
+  withSite(
+      'fetches each file once over a first visit, in all at most 1.15 times the site\'s size', {},
+      async ({folder, page, site}) => {
+        await controlled(page);
+        await buildKept(page, workerOf(folder));
+        // The manifest and its icons, which the browser may ask for on its own a while later.
+        await sleep(500);
+        const files = readdirSync(folder);
+        const size = files.reduce((sum, file) => sum + readFileSync(join(folder, file)).length, 0);
+        const sent = site.sent.reduce((sum, {bytes}) => sum + bytes, 0);
+        const twice =
+            site.sent.map(({path}) => path).filter((path, at, paths) => paths.indexOf(path) !== at);
+        assert.deepEqual(twice.filter((path) => !['/', '/index.html'].includes(path)), []);
+        assert.ok(
+            sent <= 1.15 * size,
+            `${sent} bytes sent for a site of ${size}: ${JSON.stringify(site.sent)}`);
       });
 
   withSite('plays with the network gone after one visit', {}, async ({page, site}) => {
@@ -419,6 +470,7 @@ describe(`the site, installed (${BROWSER})`, () => {
        const folder = tempFolder();
        const profile = tempFolder();
        cpSync(SITE, folder, {recursive: true});
+       cpSync(SITE_FILES, `${folder}-files`, {recursive: true});
        const site = await serveSite(folder);
        let again;
        try {
@@ -445,6 +497,7 @@ describe(`the site, installed (${BROWSER})`, () => {
          await again?.close();
          await site.close();
          rmSync(folder, {recursive: true, force: true});
+         rmSync(`${folder}-files`, {recursive: true, force: true});
          rmSync(profile, {recursive: true, force: true});
        }
      }));
