@@ -446,6 +446,20 @@ Module.consoleWindow = (() => {
       return state === 'closed';
     },
 
+    // When the drill cannot start: why, in the console and its log, and nothing typed taken.
+    cannotStart(text) {
+      state = 'inactive';
+      for (const character of text) {
+        const code = character.charCodeAt(0);
+        consoleText.put(code);
+        consoleLog.written(code);
+      }
+      consoleLog.finish();
+      showTitle(`(Inactive ${TITLE})`);
+      offerToStartAgain();
+      draw();
+    },
+
     // After the farewell or at the end of the input: the text stays, typing is ignored.
     endedByItself() {
       state = 'inactive';

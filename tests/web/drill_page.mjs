@@ -138,7 +138,8 @@ const CONTENT_TYPES = {
 // mid-deploy answering 503 for all but sw.js, 'never' as a server that takes the request and never
 // answers. sent lists what it sent: each file's address and the bytes of its body. headers are
 // sent with every file beside its own; type(path), where set, gives a file's type in place of
-// the right one (null for none), status(path) its status in place of 200.
+// the right one (null for none), status(path) its status in place of 200; corrupt, a pattern
+// of the addresses whose bytes are changed on the way.
 export async function serveSite(folder) {
   const held = new Set();
   const server = createServer((request, response) => {
@@ -165,6 +166,10 @@ export async function serveSite(folder) {
         'Cache-Control': 'max-age=3600',
         ...site.headers,
       });
+      // A file changed on its way, as by a compression the browser is not told of.
+      if (site.corrupt?.test(path)) {
+        body.fill(0x1f, 0, 64);
+      }
       response.end(body);
       site.sent.push({path, bytes: body.length});
     } catch {

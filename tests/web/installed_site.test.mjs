@@ -17,6 +17,7 @@ import {
   dialogue,
   driverLacks,
   launchBrowser,
+  ONE_FILE,
   openDrill,
   orSkip,
   policyViolations,
@@ -30,7 +31,8 @@ import {
   waitForLog,
   waitForProblem,
   waitForPrompt,
-  waitForScreen
+  waitForScreen,
+  watchPolicy
 } from './drill_page.mjs';
 
 const platform = fileURLToPath(new URL('../../platform/web/', import.meta.url));
@@ -501,4 +503,90 @@ describe(`the site, installed (${BROWSER})`, () => {
          rmSync(profile, {recursive: true, force: true});
        }
      }));
+});
+
+// A page that cannot start, served by a server that refuses its WebAssembly or fails to send it,
+// says so in its console, with what the server's keeper can change; one sent with wrong types
+// plays, having fetched nothing twice. The one file is served as a school's server serves it too.
+describe(`a page that cannot start says why (${BROWSER})`, () => {
+  const spaced = (text) => text.replace(/\s+/g, ' ');
+  const WASM = /^\/index\.[0-9a-f]{16}\.wasm$/;
+  const REFUSED =
+      /The drill cannot start: the browser refused to run its WebAssembly[^]*'wasm-unsafe-eval'/;
+  const CASES = [
+    {
+      what: 'the site, with a policy header that refuses WebAssembly',
+      setUp: (site) => site.headers['Content-Security-Policy'] = 'default-src \'self\'',
+      shows: REFUSED,
+    },
+    {
+      what: 'the one file, with a policy header that refuses WebAssembly',
+      form: 'one-file',
+      setUp: (site) => site.headers['Content-Security-Policy'] = 'script-src \'unsafe-inline\'',
+      shows: REFUSED,
+    },
+    ...[404, 503].map(
+        (status) => ({
+          what: `the site, its WebAssembly answered ${status}`,
+          setUp: (site) => site.status = (path) => WASM.test(path) ? status : 200,
+          shows: new RegExp(
+              `The drill cannot start: index\\.\\w+\\.wasm could not be loaded \\(the server answered ${
+                  status}\\)[^]*check\\.html`),
+        })),
+    {
+      what: 'the site, a file of the build\'s changed on its way',
+      setUp: (site) => site.corrupt = WASM,
+      shows: /The drill cannot start: index\.\w+\.wasm is not the build's WebAssembly/,
+    },
+  ];
+  for (const {what, form = 'site', setUp, shows} of CASES) {
+    it(what, async () => {
+      const folder = tempFolder();
+      if (form === 'site') {
+        cpSync(SITE, folder, {recursive: true});
+      } else {
+        cpSync(ONE_FILE, join(folder, 'index.html'));
+      }
+      const site = await serveSite(folder);
+      const context = await browser.createBrowserContext();
+      try {
+        setUp(site);
+        const page = await context.newPage();
+        await watchPolicy(page);
+        await page.goto(site.url);
+        await waitForScreen(page, (text) => shows.test(spaced(text)));
+      } finally {
+        await context.close();
+        await site.close();
+        rmSync(folder, {recursive: true, force: true});
+      }
+    });
+  }
+
+  it('plays the site sent with no type or a wrong one, fetching nothing twice', async () => {
+    const folder = tempFolder();
+    cpSync(SITE, folder, {recursive: true});
+    const site = await serveSite(folder);
+    site.type = (path) => WASM.test(path) ? null : 'application/octet-stream';
+    site.type = (path) => WASM.test(path) ? null :
+        /\.js$/.test(path)                ? 'text/javascript' :
+        path.endsWith('.css')             ? 'text/css' :
+        path === '/'                      ? 'text/html' :
+                                            'application/octet-stream';
+    let page;
+    try {
+      page = await openDrill(browser, site.url);
+      await controlled(page);
+      await buildKept(page, workerOf(folder));
+      const twice =
+          site.sent.map(({path}) => path).filter((path, at, paths) => paths.indexOf(path) !== at);
+      assert.deepEqual(twice.filter((path) => !['/', '/index.html'].includes(path)), []);
+      await startSet(page, 10);
+      await assertSound(page);
+    } finally {
+      await page?.closeAll();
+      await site.close();
+      rmSync(folder, {recursive: true, force: true});
+    }
+  });
 });
