@@ -57,8 +57,9 @@ export const BROWSER = process.env.ADDITION_DRILL_BROWSER ?? 'chromium';
 // The browser, with a profile of its own in userDataDir if given, which outlives the browser as a
 // learner's does. fonts: the font sizes a learner may set in the browser's settings, in CSS
 // pixels: minimum, the least any text is drawn at, and standard, the size of text the page does
-// not size (16 unless set); each engine keeps them its own way.
-export async function launchBrowser({userDataDir, fonts} = {}) {
+// not size (16 unless set); each engine keeps them its own way. args are chromium's, beside its
+// own.
+export async function launchBrowser({userDataDir, fonts, args: more = []} = {}) {
   if (BROWSER === 'webkit') {
     return (await import('./webkit_driver.mjs')).launch({userDataDir, fonts});
   }
@@ -84,7 +85,7 @@ export async function launchBrowser({userDataDir, fonts} = {}) {
     writeFileSync(
         join(userDataDir, 'Default', 'Preferences'), JSON.stringify({webkit: {webprefs}}));
   }
-  const args = ['--no-first-run', '--no-default-browser-check'];
+  const args = ['--no-first-run', '--no-default-browser-check', ...more];
   // Chromium's sandbox refuses to run as root; any other user keeps it.
   if (process.getuid?.() === 0) {
     args.push('--no-sandbox');

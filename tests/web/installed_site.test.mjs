@@ -4,12 +4,10 @@
 // of its own, which it may rebuild from a copy of the site's files as built, and upload over it.
 
 import assert from 'node:assert/strict';
-import {execFileSync} from 'node:child_process';
-import {cpSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
+import {cpSync, mkdtempSync, readdirSync, readFileSync, rmSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
 import {after, before, describe, it} from 'node:test';
-import {fileURLToPath} from 'node:url';
 
 import {
   BROWSER,
@@ -34,22 +32,24 @@ import {
   waitForScreen,
   watchPolicy
 } from './drill_page.mjs';
+import {
+  assertServed,
+  asServed,
+  buildKept,
+  built,
+  controlled,
+  GREETING,
+  kept,
+  makeSite,
+  rebuild,
+  rebuildWorker,
+  update,
+  visit,
+  workerOf
+} from './site_copies.mjs';
 
-const platform = fileURLToPath(new URL('../../platform/web/', import.meta.url));
-const WORKER = join(platform, 'service_worker.js');
 // The caches of the site served at the server's root.
 const PREFIX = 'addition-drill / ';
-
-// The files the worker of a site keeps, in the build's order, and the build's name, as its sw.js
-// names them.
-const workerOf = (folder) => {
-  const code = readFileSync(join(folder, 'sw.js'), 'utf8');
-  return {
-    build: code.match(/^const BUILD = '(\w+)';$/m)[1],
-    files:
-        JSON.parse(code.match(/^const FILES = JSON.parse\('(.*)'\);$/m)[1]).map(([name]) => name),
-  };
-};
 
 const tempFolder = () => mkdtempSync(join(tmpdir(), 'addition-drill-site-'));
 
@@ -90,121 +90,6 @@ async function assertSound(page) {
   assert.deepEqual(await policyViolations(page), [], 'the page broke its policy');
 }
 
-// Until the service worker has installed the site and controls the page.
-const controlled = (page) =>
-    page.waitForFunction(() => navigator.serviceWorker.controller !== null, {timeout: 10000});
-
-// What the service worker has kept of each build: each cache's name and the files in it.
-const kept = (page) => page.evaluate(async (prefix) => {
-  const builds = {};
-  for (const name of await caches.keys()) {
-    if (name !== `${prefix}pages`) {
-      const cache = await caches.open(name);
-      builds[name] = (await cache.keys())
-                         .map((request) => new URL(request.url).pathname)
-                         .filter((path) => path !== '/.whole')
-                         .sort();
-    }
-  }
-  return builds;
-}, PREFIX);
-
-// Until the build is kept whole and installed, so that the next visit plays it.
-const buildKept = (page, {build}) => page.waitForFunction(async (name) => {
-  const registration = await navigator.serviceWorker.getRegistration();
-  return (await caches.has(name)) && (await (await caches.open(name)).match('.whole')) &&
-      !registration.installing;
-}, {timeout: 20000, polling: 100}, PREFIX + build);
-
-// Asks for a newer build and waits until it is kept or its worker failed: 'kept' or 'redundant'.
-const update = (page) => page.evaluate(async () => {
-  const registration = await navigator.serviceWorker.getRegistration();
-  const found = new Promise((resolve) => {
-    registration.addEventListener('updatefound', () => resolve(registration.installing));
-  });
-  await registration.update();
-  const worker = registration.installing ?? registration.waiting ??
-      (await Promise.race([found, new Promise((resolve) => setTimeout(resolve, 5000))]));
-  while (worker && ['parsed', 'installing'].includes(worker.state)) {
-    await new Promise((resolve) => worker.addEventListener('statechange', resolve, {once: true}));
-  }
-  return !worker ? 'no newer build' : worker.state === 'redundant' ? 'redundant' : 'kept';
-});
-
-// The site made as the build makes it, from the files as built, into a folder of its own.
-const makeSite = (files, site, worker = WORKER) =>
-    execFileSync(process.execPath, [join(platform, 'make_site.mjs'), files, site, worker]);
-
-// The site made anew from its files as built (the folder's, beside it), and uploaded over the
-// folder served, all at once (its files, then its index.html and sw.js: the names of the files
-// are new, so the old ones stay till then), or in the worst order, sw.js first.
-function upload(folder, {worker, order = 'files first'} = {}) {
-  const made = `${folder}-made`;
-  makeSite(`${folder}-files`, made, worker);
-  const names = readdirSync(made);
-  const last = order === 'sw.js first' ? ['sw.js'] : ['index.html', 'sw.js'];
-  const first = order === 'sw.js first' ? ['sw.js'] : [];
-  const rest = names.filter((name) => !first.includes(name) && !last.includes(name));
-  const steps = order === 'sw.js first' ? [first, rest.concat(['index.html'])] : [rest, last];
-  const copy = (step) => step.forEach((name) => cpSync(join(made, name), join(folder, name)));
-  copy(steps[0]);
-  return {
-    finish: () => {
-      copy(steps[1]);
-      rmSync(made, {recursive: true, force: true});
-    },
-  };
-}
-
-// The site rebuilt with one of its files as built (by its plain name) changed in place.
-function rebuild(folder, file, from, to) {
-  const path = join(`${folder}-files`, file);
-  const bytes = readFileSync(path);
-  const at = bytes.indexOf(from);
-  assert.ok(at >= 0 && from.length === to.length, `"${from}" in ${file}`);
-  bytes.write(to, at, 'latin1');
-  writeFileSync(path, bytes);
-  upload(folder).finish();
-}
-
-// The site rebuilt with only its worker's code changed, as a change to the worker alone.
-function rebuildWorker(folder) {
-  const worker = `${folder}-sw.js`;
-  writeFileSync(worker, `${readFileSync(WORKER, 'utf8')}'changed';\n`);
-  try {
-    upload(folder, {worker}).finish();
-  } finally {
-    rmSync(worker);
-  }
-}
-
-// The bytes of each of the site's files, as the page's own requests get them.
-const asServed = (page, files) => page.evaluate(async (files) => {
-  const served = {};
-  for (const file of files) {
-    const bytes = new Uint8Array(await (await fetch(file)).arrayBuffer());
-    served[file] = Array.from(bytes, (byte) => String.fromCharCode(byte)).join('');
-  }
-  return served;
-}, files);
-
-const built = (folder, files) =>
-    Object.fromEntries(files.map((file) => [file, readFileSync(join(folder, file), 'latin1')]));
-
-function assertServed(served, expected, which) {
-  for (const [name, bytes] of Object.entries(expected)) {
-    assert.ok(served[name] === bytes, `${name} of ${which}`);
-  }
-}
-
-// A visit: the page opened again, and the time until its prompt.
-async function visit(page) {
-  const start = performance.now();
-  await page.reload();
-  await waitForPrompt(page);
-  return performance.now() - start;
-}
-
 // A visit with the network gone: the browser offline, and the server gone, which the service
 // worker's own requests still reach while the browser is offline. Where the driver cannot take the
 // browser offline (WebDriver classic), the server gone is the network gone for the site.
@@ -217,12 +102,6 @@ async function visitOffline(page, site) {
   await site.close();
   await visit(page);
 }
-
-const GREETING = {
-  file: 'index.wasm',
-  from: 'problems in each set',
-  to: 'problems in each Set'
-};
 
 describe(`the site, installed (${BROWSER})`, () => {
   it('is made again byte for byte, sw.js too, from the same files', () => {
