@@ -1,10 +1,10 @@
-// Makes the folder for a web server from the site's files as built: every file but index.html
-// named by its content (index.js becomes index.<hash>.js), the names in the files that refer to
-// them changed to match, and the service worker, sw.js, written last with the list of the files it
-// keeps, each with its SHA-256 and type. A name that changes with the content makes any caching
-// a server does safe, and lets the worker take a file from the browser's HTTP cache; the build's
-// name is a hash of the worker's code and of that list, so two different builds never share a
-// name and the same files always make the same site, byte for byte.
+// Makes the folder for a web server from the site's files as built: every file but the pages
+// (index.html, check.html) named by its content (index.js becomes index.<hash>.js), the names in
+// the files that refer to them changed to match, and the service worker, sw.js, written last with
+// the list of the files it keeps, each with its SHA-256 and type. A name that changes with the
+// content makes any caching a server does safe, and lets the worker take a file from the browser's
+// HTTP cache; the build's name is a hash of the worker's code and of that list, so two different
+// builds never share a name and the same files always make the same site, byte for byte.
 //
 //   node make_site.mjs FILES SITE [WORKER]
 //
@@ -67,7 +67,7 @@ while (named.size < plain.length) {
       bytes = Buffer.from(text, 'utf8');
     }
     const extension = extname(name);
-    const contentNamed = name === 'index.html' ?
+    const contentNamed = extension === '.html' ?
         name :
         `${name.slice(0, -extension.length)}.${sha256(bytes).slice(0, 16)}${extension}`;
     named.set(name, [contentNamed, bytes]);
@@ -80,10 +80,14 @@ while (named.size < plain.length) {
 rmSync(site, {recursive: true, force: true});
 mkdirSync(site, {recursive: true});
 const files = [];
+// The check of the server (check.html and its script) is not the drill's: the worker leaves it
+// to the server.
 for (const name of plain) {
   const [contentNamed, bytes] = named.get(name);
   writeFileSync(join(site, contentNamed), bytes);
-  files.push([contentNamed, sha256(bytes), TYPES[extname(name)]]);
+  if (!name.startsWith('check.')) {
+    files.push([contentNamed, sha256(bytes), TYPES[extname(name)]]);
+  }
 }
 // The worker's code without its comments' lines, which only its readers need.
 const code = [join(here, 'worker_rules.js'), worker]

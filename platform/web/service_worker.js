@@ -29,7 +29,7 @@ self.addEventListener('activate', (event) => {
 
 self.addEventListener('fetch', (event) => {
   const {request} = event;
-  if (request.method !== 'GET' || !rules.siteFile(request.url)) {
+  if (!rules.answers(request)) {
     return;
   }
   event.respondWith(

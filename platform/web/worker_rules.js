@@ -150,11 +150,16 @@ const workerRules = ({caches, fetch, openPages, scope, build, files}) => {
     return pathname.slice(scopeUrl.pathname.length) || 'index.html';
   }
 
+  // Whether the worker answers a request: a GET of an address in its scope, but one that asks for
+  // no stored copy (as check.html asks for each file, to see what the server sends).
+  const answers = ({url, method = 'GET', cache = 'default'}) =>
+      method === 'GET' && cache !== 'no-store' && siteFile(url) !== null;
+
   // Pages opened now play the newest build kept whole; every other request is served from the
   // build its page came from, or, for a page with no record (two pages opening at once may each
   // tidy away the other's), from the newest, which it opened with. A file that build lacks is the
-  // server's to answer, and so null. waitUntil keeps the worker running for the tidying after the
-  // answer.
+  // server's to answer, and so null. Only for a request the worker answers; waitUntil keeps the
+  // worker running for the tidying after the answer.
   async function respond({url, mode, clientId, resultingClientId}, waitUntil) {
     const name = siteFile(url);
     if (!name || name.startsWith('.')) {
@@ -173,7 +178,7 @@ const workerRules = ({caches, fetch, openPages, scope, build, files}) => {
     return (await keptFile(from, address(name))) ?? null;
   }
 
-  return {CACHE, PAGES, PREFIX, install, activate, siteFile, respond, tidy};
+  return {CACHE, PAGES, PREFIX, install, activate, answers, siteFile, respond, tidy};
 };
 
 // Read as a module by the unit tests under node; in the worker, a plain script.

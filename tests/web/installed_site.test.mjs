@@ -172,7 +172,8 @@ describe(`the site, installed (${BROWSER})`, () => {
         await buildKept(page, workerOf(folder));
         // The manifest and its icons, which the browser may ask for on its own a while later.
         await sleep(500);
-        const files = readdirSync(folder);
+        // The site's size: the files the worker keeps, and the worker.
+        const files = [...workerOf(folder).files, 'sw.js'];
         const size = files.reduce((sum, file) => sum + readFileSync(join(folder, file)).length, 0);
         const sent = site.sent.reduce((sum, {bytes}) => sum + bytes, 0);
         const twice =

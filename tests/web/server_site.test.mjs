@@ -17,7 +17,8 @@ import {
   openDrill,
   policyViolations,
   SITE_FILES,
-  waitForScreen
+  waitForScreen,
+  watchPolicy
 } from './drill_page.mjs';
 import {HOST, makeCertificates, SCHOOL_POLICY, startServer} from './servers.mjs';
 import {
@@ -282,6 +283,69 @@ describe(
              await closeSound(page);
            }
          });
+
+      // What IT reads in check.html on each folder: none but the one it is told to set up is
+      // without fault, and each fault is named.
+      const CHECKS = [
+        {folder: 'drill', problems: [], warnings: []},
+        {folder: 'moved', problems: [], warnings: [/^WARNING: index\.html .*redirected to/]},
+        {
+          folder: 'cached',
+          problems: [],
+          warnings: [
+            /^WARNING: sw\.js is sent with "Cache-Control: public, max-age=31536000, immutable"/,
+            /^WARNING: index\.html .*kept long by browsers/,
+            /^WARNING: security headers to set on the drill's folder: X-Content-Type-Options/,
+          ],
+        },
+        {
+          folder: 'policy',
+          problems: [
+            /^PROBLEM: this browser refuses WebAssembly here/,
+            /^PROBLEM: the server sends the policy "default-src 'self'", which refuses/,
+          ],
+          warnings: [/^WARNING: security headers to set/],
+        },
+      ];
+      for (const {folder, problems, warnings} of CHECKS) {
+        it(`check.html reports ${folder}/ as it is served`, async () => {
+          const context = await browser.createBrowserContext();
+          try {
+            const page = await context.newPage();
+            await watchPolicy(page);
+            await page.goto(`${server.url}${folder}/check.html`);
+            await page.waitForSelector('#checked', {timeout: 10000});
+            const lines =
+                await page.$$eval('#report li', (items) => items.map((item) => item.textContent));
+            // Beside the faults made here, a server's own defaults may send a type other than
+            // the build's (nginx's and Apache's the manifest as another), which the check names
+            // too.
+            const matching = (kind, patterns) => {
+              const said =
+                  lines.filter((line) => line.startsWith(kind) && !/: sent as /.test(line));
+              assert.equal(said.length, patterns.length, `${kind} in:\n${lines.join('\n')}`);
+              for (const pattern of patterns) {
+                assert.ok(
+                    said.some((line) => pattern.test(line)), `${pattern} in:\n${lines.join('\n')}`);
+              }
+            };
+            matching('PROBLEM', problems);
+            matching('WARNING', warnings);
+            const {files} = workerOf(join(ROOT, folder));
+            assert.ok(
+                lines.filter(
+                         (line) =>
+                             line.startsWith('OK: ') && line.includes('the build\'s own bytes'))
+                        .length >= files.length - (problems.length + warnings.length),
+                lines.join('\n'));
+            if (folder !== 'policy') {
+              assert.deepEqual(await policyViolations(page), [], 'the check broke its policy');
+            }
+          } finally {
+            await context.close();
+          }
+        });
+      }
 
       it('says why it cannot start under a school-wide policy header', async () => {
         assert.equal((await headersOf('/policy/'))['content-security-policy'], SCHOOL_POLICY);

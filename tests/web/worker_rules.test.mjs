@@ -303,6 +303,10 @@ describe('the service worker\'s answers', () => {
          assert.equal(rules.siteFile(url), null, url);
        }
        assert.equal(rules.siteFile(SCOPE), 'index.html');
+       // A request that asks for no stored copy is the server's, as check.html's are.
+       assert.ok(rules.answers({url: `${SCOPE}index.html`}));
+       assert.ok(!rules.answers({url: `${SCOPE}index.html`, cache: 'no-store'}));
+       assert.ok(!rules.answers({url: `${SCOPE}index.html`, method: 'POST'}));
        assert.equal(rules.siteFile(`${SCOPE}index.html?from=home`), 'index.html');
        assert.equal(await ask(rules, 'index.html?from=home', {clientId: 'p1'}), 'page a');
      });
