@@ -137,6 +137,14 @@ async function uploaded(folder) {
 
 describe(
     `the site on ${SERVER} (${BROWSER})`, {skip: BROWSER !== 'chromium' && 'chromium only'}, () => {
+      it('is set up as doc/web.md tells IT, word for word', () => {
+        const doc = readFileSync(new URL('../../doc/web.md', import.meta.url), 'utf8');
+        const conf = readFileSync(
+            new URL(`../../platform/web/servers/${SERVER}.conf`, import.meta.url), 'utf8');
+        const quoted = conf.trimEnd().split('\n').map((line) => line && `    ${line}`).join('\n');
+        assert.ok(doc.includes(quoted), `doc/web.md quotes platform/web/servers/${SERVER}.conf`);
+      });
+
       it('plays, installs within its folder, plays offline, and serves what is beside it',
          async () => {
            const home = await browser.newPage();
