@@ -414,12 +414,18 @@ describe(`a page that cannot start says why (${BROWSER})`, () => {
                   status}\\)[^]*check\\.html`),
         })),
     {
+      // No script runs at all: the page's own word shows, after its while.
+      what: 'the site, its script answered 404',
+      setUp: (site) => site.status = (path) => /^\/index\.\w+\.js$/.test(path) ? 404 : 200,
+      says: /If this stays, the drill's script did not run[^]*check\.html/,
+    },
+    {
       what: 'the site, a file of the build\'s changed on its way',
       setUp: (site) => site.corrupt = WASM,
       shows: /The drill cannot start: index\.\w+\.wasm is not the build's WebAssembly/,
     },
   ];
-  for (const {what, form = 'site', setUp, shows} of CASES) {
+  for (const {what, form = 'site', setUp, shows, says} of CASES) {
     it(what, async () => {
       const folder = tempFolder();
       if (form === 'site') {
@@ -434,7 +440,15 @@ describe(`a page that cannot start says why (${BROWSER})`, () => {
         const page = await context.newPage();
         await watchPolicy(page);
         await page.goto(site.url);
-        await waitForScreen(page, (text) => shows.test(spaced(text)));
+        if (shows) {
+          await waitForScreen(page, (text) => shows.test(spaced(text)));
+        } else {
+          await page.waitForFunction((source) => {
+            const word = document.getElementById('not-started');
+            return word && getComputedStyle(word).opacity === '1' &&
+                new RegExp(source).test(word.textContent.replace(/\s+/g, ' '));
+          }, {timeout: 10000, polling: 100}, says.source);
+        }
       } finally {
         await context.close();
         await site.close();
