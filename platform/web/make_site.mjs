@@ -57,6 +57,11 @@ while (named.size < plain.length) {
     let bytes = readFileSync(join(built, name));
     if (TEXT.has(extname(name))) {
       let text = bytes.toString('utf8');
+      // A style sheet without its comments, which only its readers need, as the script is
+      // minified by its linking.
+      if (extname(name) === '.css') {
+        text = text.replace(/\/\*[^]*?\*\//g, '').replace(/^\s*\n/gm, '');
+      }
       const others = plain.filter((other) => other !== name && refersTo(text, other));
       if (others.some((other) => !named.has(other))) {
         continue;
@@ -89,9 +94,14 @@ for (const name of plain) {
     files.push([contentNamed, sha256(bytes), TYPES[extname(name)]]);
   }
 }
-// The worker's code without its comments' lines, which only its readers need.
+// The worker's code without its comments' lines, its indentation and its blank lines, which only
+// its readers need (it has no text spanning lines).
 const code = [join(here, 'worker_rules.js'), worker]
-                 .map((file) => readFileSync(file, 'utf8').replace(/^ *\/\/.*\n/gm, ''))
+                 .map(
+                     (file) => readFileSync(file, 'utf8')
+                                   .replace(/^ *\/\/.*\n/gm, '')
+                                   .replace(/^ +/gm, '')
+                                   .replace(/^\n/gm, ''))
                  .join('');
 const list = JSON.stringify(files);
 const build = sha256(`${code.length}\0${code}${list}`).slice(0, 16);
