@@ -4,16 +4,31 @@
 // times, as on a cheap school laptop), the processor time of the page's own thread in the
 // four-second pause, the memory of a long game, and the site as a returning learner meets it: the
 // first visit, and a visit after the browser is started again with the server up, gone, and never
-// answering, each to the frame that shows the prompt. Prints the figures and their targets; exits
+// answering, each to the frame that shows the prompt, with the bytes the server sent over the
+// first visit and the requests of a return visit; and 300 learners' first visits at once against
+// Debian's nginx on loopback, through h2load. Prints the figures and their targets; exits
 // 0 when every target is met, 1 when one is missed, 2 when something could not be measured.
 // bench/web/run builds the page and installs the driver, then runs this with its environment.
 
-import {cpSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync} from 'node:fs';
+import {execFileSync} from 'node:child_process';
+import {
+  chmodSync,
+  cpSync,
+  mkdirSync,
+  mkdtempSync,
+  readdirSync,
+  readFileSync,
+  rmSync,
+  statSync,
+  writeFileSync
+} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
 import {pathToFileURL} from 'node:url';
 
 import {launchBrowser, median, serveSite, sleep} from '../../tests/web/drill_page.mjs';
+import {makeCertificates, startServer} from '../../tests/web/servers.mjs';
+import {workerOf} from '../../tests/web/site_copies.mjs';
 
 const ONE_FILE = process.env.ADDITION_DRILL_PAGE;
 const SITE = process.env.ADDITION_DRILL_SITE;
@@ -25,6 +40,7 @@ const PAUSES = 3;       // the highest counts
 const LONG_GAME = 20;   // sets
 const SLOW_DEVICE = 4;  // times slower processor
 const RETURNS = 5;      // learners, each visiting once and coming back three times
+const BURST = 300;      // learners' first visits at once
 
 // The ends of the drill's texts that the measurements wait for.
 const PROMPT_END = '(4-99)?';
@@ -526,6 +542,10 @@ const SERVER = {
 };
 async function returns() {
   const times = {first: [], up: [], gone: [], silent: []};
+  // The bytes the server sent over each first visit, and the addresses asked for over each return
+  // with the server up.
+  const sent = [];
+  const asked = [];
   for (let learner = 0; learner < RETURNS; ++learner) {
     progress('visits to the site', learner, RETURNS);
     const profile = mkdtempSync(join(tmpdir(), 'addition-drill-profile-'));
@@ -545,17 +565,24 @@ async function returns() {
       }
     };
     try {
-      await visit(
-          'first',
-          (page) => page.waitForFunction(
-              () => navigator.serviceWorker.controller !== null, {timeout: 10000}));
+      await visit('first', async (page) => {
+        await page.waitForFunction(
+            () => navigator.serviceWorker.controller !== null, {timeout: 10000});
+        // The manifest and its icons, which the browser may ask for a while later.
+        await sleep(500);
+      });
+      sent.push(site.sent.reduce((sum, {bytes}) => sum + bytes, 0));
       for (const [when, answer] of Object.entries(SERVER)) {
         if (answer) {
           site.answer = answer;
         } else {
           await site.close();
         }
+        const before = site.sent.length;
         await visit(when);
+        if (when === 'up') {
+          asked.push(site.sent.slice(before).map(({path}) => path));
+        }
       }
     } finally {
       await site.close();
@@ -564,8 +591,65 @@ async function returns() {
     }
   }
   progress('visits to the site', RETURNS, RETURNS);
-  return Object.fromEntries(Object.entries(times).map(
-      ([when, list]) => [when, {median: median(list), slowest: Math.max(...list)}]));
+  return {
+    ...Object.fromEntries(Object.entries(times).map(
+        ([when, list]) => [when, {median: median(list), slowest: Math.max(...list)}])),
+    sent: Math.max(...sent),
+    asked,
+  };
+}
+
+// A process's processor time, its own and its children's that have ended, in seconds, and that of
+// its children running now.
+function cpuOf(pid) {
+  const fields = readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].split(' ');
+  const ticks = fields.slice(11, 15).reduce((sum, field) => sum + Number(field), 0);
+  const children = readdirSync(`/proc/${pid}/task`)
+                       .flatMap(
+                           (task) => readFileSync(`/proc/${pid}/task/${task}/children`, 'utf8')
+                                         .split(' ')
+                                         .filter(Boolean));
+  return ticks / 100 + children.reduce((sum, child) => sum + cpuOf(child), 0);
+}
+
+// BURST learners' first visits at once: each a connection of its own over https (HTTP/2), asking
+// for each file of the site once, against Debian's nginx on loopback with the configuration the
+// server tests run, through h2load. The burst's time and nginx's processor time over it.
+async function burst() {
+  progress('a burst of first visits', 0, 1);
+  const dir = mkdtempSync(join(tmpdir(), 'addition-drill-burst-'));
+  // Run as root, nginx reads the files as nobody.
+  chmodSync(dir, 0o755);
+  const root = join(dir, 'root');
+  mkdirSync(root);
+  cpSync(SITE, join(root, 'drill'), {recursive: true});
+  const server = await startServer(
+      'nginx', {dir: join(dir, 'nginx'), root, tls: makeCertificates(join(dir, 'tls'))});
+  try {
+    const files = ['', ...workerOf(SITE).files.filter((file) => file !== 'index.html'), 'sw.js'];
+    const base = `https://127.0.0.1:${server.port}/drill/`;
+    writeFileSync(join(dir, 'visit'), files.map((file) => `${base}${file}\n`).join(''));
+    const cpu = cpuOf(server.pid);
+    const output = execFileSync(
+        'h2load',
+        [
+          '-n', String(BURST * files.length), '-c', String(BURST), '-m', '10', '-i',
+          join(dir, 'visit'), '-H', 'Accept-Encoding: gzip'
+        ],
+        {encoding: 'utf8'});
+    const used = cpuOf(server.pid) - cpu;
+    const took = Number(output.match(/finished in ([\d.]+)(m?s)/)
+                            .slice(1)
+                            .reduce((value, unit) => unit === 'ms' ? value / 1000 : Number(value)));
+    const done =
+        Number(output.match(/requests: \d+ total, \d+ started, (\d+) done, (\d+) succeeded/)[2]);
+    const bytes = Number(output.match(/traffic: [\d.]+\w+ \((\d+)\) total/)[1]);
+    progress('a burst of first visits', 1, 1);
+    return {took, cpu: used, requests: BURST * files.length, succeeded: done, bytes};
+  } finally {
+    await server.stop();
+    rmSync(dir, {recursive: true, force: true});
+  }
 }
 
 // ---- The table
@@ -581,11 +665,16 @@ function row(figure, value, unit, target, meets) {
 const signed = (value, decimals) => `${value >= 0 ? '+' : ''}${value.toFixed(decimals)}`;
 
 process.stderr.write(`the drill's page in ${CHROMIUM}, headless:\n`);
+// The site: the files its worker keeps and the worker itself; check.html and its script, which
+// only IT opens, counted apart.
+const siteFiles = [...workerOf(SITE).files, 'sw.js'];
 const size = {
   oneFile: bytesIn(ONE_FILE),
-  site: bytesIn(SITE)
+  site: siteFiles.reduce((sum, file) => sum + bytesIn(join(SITE, file)), 0),
+  check: bytesIn(SITE) - siteFiles.reduce((sum, file) => sum + bytesIn(join(SITE, file)), 0),
 };
 const visits = await returns();
+const learners = await burst();
 const browser = await launchBrowser();
 let figures;
 try {
@@ -614,6 +703,14 @@ const met = [
       size.oneFile <= 80 * kB),
   row('the site\'s files, all together', (size.site / kB).toFixed(1), 'kB', '<= 80 kB',
       size.site <= 80 * kB),
+  row('the site\'s first visit: bytes sent / its size', (visits.sent / size.site).toFixed(2), '',
+      '<= 1.15', visits.sent <= 1.15 * size.site),
+  row(`a return visit: requests but sw.js's, most of ${RETURNS}`,
+      String(Math.max(
+          ...visits.asked.map((paths) => paths.filter((path) => path !== '/sw.js').length))),
+      '', '<= 0', visits.asked.every((paths) => paths.every((path) => path === '/sw.js'))),
+  row(`${BURST} first visits at once on nginx: all answered`, String(learners.succeeded), '',
+      `= ${learners.requests}`, learners.succeeded === learners.requests),
   row(`opening the one file to the prompt, median of ${OPENINGS}`, open.median.toFixed(1), 'ms',
       '<= 300 ms', open.median <= 300),
   row(`Enter to the verdict's frame, median of ${SET_SIZE}`, verdict.median.toFixed(1), 'ms',
@@ -658,4 +755,21 @@ console.log(` the median: back with the server up ${ms(visits.up.median)}, gone 
     ms(visits.gone.median)}, never`);
 console.log(` answering ${ms(visits.silent.median)}; the slowest first visit ${
     ms(visits.first.slowest)}.)`);
+// A Raspberry Pi 4's core taken as five times slower than this machine's, nginx on its four: an
+// estimate, not a measurement.
+const PI_SLOWER = 5;
+const PI_CORES = 4;
+console.log(`(Return visits asked for ${
+    visits.asked.map((paths) => paths.join(' ') || 'nothing').join('; ')}.`);
+console.log(` The check page, apart: ${(size.check / kB).toFixed(1)} kB.`);
+console.log(
+    ` ${BURST} first visits at once, each ${siteFiles.length} requests over HTTP/2 and TLS, on`);
+console.log(` loopback to nginx (one worker): ${learners.took.toFixed(2)} s, ${
+    (learners.bytes / MB).toFixed(1)} MB sent, nginx's processor`);
+console.log(` ${learners.cpu.toFixed(2)} s. A Raspberry Pi 4, estimated at ${
+    PI_SLOWER} times slower a core with nginx`);
+console.log(` on its ${PI_CORES}: about ${(learners.cpu * PI_SLOWER).toFixed(1)} s of processor, ${
+    (learners.cpu * PI_SLOWER / PI_CORES).toFixed(1)} s on its cores; the same bytes`);
+console.log(` over a classroom's Wi-Fi at 100 Mbit/s take about ${
+    (learners.bytes * 8 / 100e6).toFixed(1)} s.)`);
 process.exit(met ? 0 : 1);

@@ -5,6 +5,9 @@
 'use strict';
 
 Module.consoleWindow = (() => {
+  // The page's word for a script that never started, which this is.
+  document.getElementById('not-started').remove();
+
   // The text's size in rem, so that it follows the browser's font size as well as its zoom: never
   // under the smallest that reads well, and no bigger than 80 columns and 25 lines need on a
   // laptop. A touch screen held in the hand gives the text what room its 25 lines leave.
@@ -444,6 +447,20 @@ Module.consoleWindow = (() => {
 
     closed() {
       return state === 'closed';
+    },
+
+    // When the drill cannot start: why, in the console and its log, and nothing typed taken.
+    cannotStart(text) {
+      state = 'inactive';
+      for (const character of text) {
+        const code = character.charCodeAt(0);
+        consoleText.put(code);
+        consoleLog.written(code);
+      }
+      consoleLog.finish();
+      showTitle(`(Inactive ${TITLE})`);
+      offerToStartAgain();
+      draw();
     },
 
     // After the farewell or at the end of the input: the text stays, typing is ignored.

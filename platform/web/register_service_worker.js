@@ -2,10 +2,16 @@
 // plays again with the network gone. A page without one (the one file from disk, or a site served
 // over plain http from elsewhere than this machine) plays as it is, only not offline. The page
 // also asks for a newer build, beside the browser's own check; the page never waits for it.
+// It registers once the drill has started, so that the page has fetched its files by then and the
+// worker's install takes them from the browser's HTTP cache instead of fetching them again.
 'use strict';
 
 if ('serviceWorker' in navigator) {
-  navigator.serviceWorker.register('sw.js')
-      .then((registration) => registration.active && registration.update())
-      .catch(() => {});
+  const started = Module.onRuntimeInitialized;
+  Module.onRuntimeInitialized = () => {
+    started();
+    navigator.serviceWorker.register('sw.js')
+        .then((registration) => registration.active && registration.update())
+        .catch(() => {});
+  };
 }

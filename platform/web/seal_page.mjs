@@ -45,7 +45,8 @@ const POLICIES = {
 };
 
 const head = '<meta charset="utf-8">\n';
-if (!POLICIES[form] || !html.includes(head) || html.includes('Content-Security-Policy')) {
+if (!POLICIES[form] || !html.includes(head) ||
+    html.includes('http-equiv="Content-Security-Policy"')) {
   console.error(`seal_page.mjs: cannot seal ${file} as ${form}`);
   process.exit(1);
 }

@@ -1151,9 +1151,13 @@ describe(`the drill's page (${FORM})`, () => {
     } else {
       const loaded = page.requests.filter((address) => !address.startsWith('data:'));
       // Firefox reports no request for a file: address.
-      const played = FORM === 'site' ? ['', 'index.js', 'index.wasm', 'console_window.css'] :
-          BROWSER === 'firefox'      ? [] :
-                                       [''];
+      // The site's files are named by their content: index.<hash>.js and so on.
+      const named = (pattern) => readdirSync(SITE).filter((file) => pattern.test(file));
+      const played = FORM === 'site' ?
+          ['', ...named(/^index\.\w+\.(js|wasm)$/), ...named(/^console_window\.\w+\.css$/)] :
+          BROWSER === 'firefox' ? [] :
+                                  [''];
+      assert.equal(played.length, FORM === 'site' ? 4 : played.length, 'the site\'s files');
       assert.deepEqual(
           played.map((file) => url + file).filter((address) => !loaded.includes(address)), [],
           'what the page needs to play');
@@ -1182,8 +1186,9 @@ describe(`the drill's page (${FORM})`, () => {
                                          })(),
                                        }));
     const workersRecord = ({address, body}) =>
-        (address === `${url}.newest` || address.startsWith(`${url}.pages/`)) &&
-        /^(addition-drill-)?[0-9a-f]{16}$/.test(body);
+        (address === `${url}.newest` || address === `${url}.whole` ||
+         address.startsWith(`${url}.pages/`)) &&
+        /^(addition-drill \/ )?[0-9a-f]{16}$/.test(body);
     assert.deepEqual(
         {
           ...stored,

@@ -47,6 +47,8 @@ export const dialogue = (() => {
 // Where the built pages are: the test's environment names them.
 export const ONE_FILE = process.env.ADDITION_DRILL_PAGE;
 export const SITE = process.env.ADDITION_DRILL_SITE;
+// The site's files as built, with plain names, from which the site is made.
+export const SITE_FILES = process.env.ADDITION_DRILL_SITE_FILES;
 
 // The engine the tests play the page in: chromium, through the DevTools protocol, firefox-esr,
 // through WebDriver BiDi, or WebKitGTK, through WebDriver classic (webkit_driver.mjs).
@@ -55,8 +57,9 @@ export const BROWSER = process.env.ADDITION_DRILL_BROWSER ?? 'chromium';
 // The browser, with a profile of its own in userDataDir if given, which outlives the browser as a
 // learner's does. fonts: the font sizes a learner may set in the browser's settings, in CSS
 // pixels: minimum, the least any text is drawn at, and standard, the size of text the page does
-// not size (16 unless set); each engine keeps them its own way.
-export async function launchBrowser({userDataDir, fonts} = {}) {
+// not size (16 unless set); each engine keeps them its own way. args are chromium's, beside its
+// own.
+export async function launchBrowser({userDataDir, fonts, args: more = []} = {}) {
   if (BROWSER === 'webkit') {
     return (await import('./webkit_driver.mjs')).launch({userDataDir, fonts});
   }
@@ -82,7 +85,7 @@ export async function launchBrowser({userDataDir, fonts} = {}) {
     writeFileSync(
         join(userDataDir, 'Default', 'Preferences'), JSON.stringify({webkit: {webprefs}}));
   }
-  const args = ['--no-first-run', '--no-default-browser-check'];
+  const args = ['--no-first-run', '--no-default-browser-check', ...more];
   // Chromium's sandbox refuses to run as root; any other user keeps it.
   if (process.getuid?.() === 0) {
     args.push('--no-sandbox');
@@ -134,7 +137,10 @@ const CONTENT_TYPES = {
 // The site folder served on 127.0.0.1, as any static web server would serve it, with the caching
 // headers many send. Its answer may be set: 'files' as the files, 'unavailable' as a server
 // mid-deploy answering 503 for all but sw.js, 'never' as a server that takes the request and never
-// answers.
+// answers. sent lists what it sent: each file's address and the bytes of its body. headers are
+// sent with every file beside its own; type(path), where set, gives a file's type in place of
+// the right one (null for none), status(path) its status in place of 200; corrupt, a pattern
+// of the addresses whose bytes are changed on the way.
 export async function serveSite(folder) {
   const held = new Set();
   const server = createServer((request, response) => {
@@ -148,13 +154,25 @@ export async function serveSite(folder) {
       response.writeHead(503).end();
       return;
     }
+    const status = site.status(path);
+    if (status !== 200) {
+      response.writeHead(status).end();
+      return;
+    }
     try {
       const body = readFileSync(file);
+      const type = site.type ? site.type(path) : CONTENT_TYPES[extname(file)] ?? 'text/plain';
       response.writeHead(200, {
-        'Content-Type': CONTENT_TYPES[extname(file)] ?? 'text/plain',
+        ...(type && {'Content-Type': type}),
         'Cache-Control': 'max-age=3600',
+        ...site.headers,
       });
+      // A file changed on its way, as by a compression the browser is not told of.
+      if (site.corrupt?.test(path)) {
+        body.fill(0x1f, 0, 64);
+      }
       response.end(body);
+      site.sent.push({path, bytes: body.length});
     } catch {
       response.writeHead(404).end();
     }
@@ -163,6 +181,10 @@ export async function serveSite(folder) {
   const site = {
     url: `http://127.0.0.1:${server.address().port}/`,
     answer: 'files',
+    sent: [],
+    headers: {},
+    type: null,
+    status: () => 200,
     // Gone at once, as when the network is: the browser's open connections with it.
     close: () => new Promise((resolve) => {
       server.close(resolve);

@@ -1,15 +1,13 @@
 // The site served on 127.0.0.1 as a school's web server serves it: it installs, plays again with
 // the network gone after one visit, opens at once whatever the server does, and a rebuilt site
 // reaches the visit after the one that found it, whole. Each test serves a copy of the built site
-// of its own, which it may rebuild.
+// of its own, which it may rebuild from a copy of the site's files as built, and upload over it.
 
 import assert from 'node:assert/strict';
-import {execFileSync} from 'node:child_process';
-import {cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
+import {cpSync, mkdtempSync, readdirSync, readFileSync, rmSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
 import {after, before, describe, it} from 'node:test';
-import {fileURLToPath} from 'node:url';
 
 import {
   BROWSER,
@@ -17,34 +15,41 @@ import {
   dialogue,
   driverLacks,
   launchBrowser,
+  ONE_FILE,
   openDrill,
   orSkip,
   policyViolations,
   screen,
   serveSite,
   SITE,
+  SITE_FILES,
   sleep,
   startSet,
   type,
   waitForLog,
   waitForProblem,
   waitForPrompt,
-  waitForScreen
+  waitForScreen,
+  watchPolicy
 } from './drill_page.mjs';
+import {
+  assertServed,
+  asServed,
+  buildKept,
+  built,
+  controlled,
+  GREETING,
+  kept,
+  makeSite,
+  rebuild,
+  rebuildWorker,
+  update,
+  visit,
+  workerOf
+} from './site_copies.mjs';
 
-const platform = fileURLToPath(new URL('../../platform/web/', import.meta.url));
-const TEMPLATE = join(platform, 'service_worker.js');
-const PREFIX = 'addition-drill-';
-
-// The files the worker of a site keeps, in the build's order, and the build's name, as its sw.js
-// names them.
-const workerOf = (folder) => {
-  const code = readFileSync(join(folder, 'sw.js'), 'utf8');
-  return {
-    build: code.match(/^const BUILD = '(\w+)';$/m)[1],
-    files: JSON.parse(code.match(/^const FILES = JSON.parse\('(.*)'\);$/m)[1]),
-  };
-};
+// The caches of the site served at the server's root.
+const PREFIX = 'addition-drill / ';
 
 const tempFolder = () => mkdtempSync(join(tmpdir(), 'addition-drill-site-'));
 
@@ -60,6 +65,7 @@ function withSite(name, {inBrowsersOwn, ...options}, test) {
   it(name, options, orSkip(async () => {
        const folder = tempFolder();
        cpSync(SITE, folder, {recursive: true});
+       cpSync(SITE_FILES, `${folder}-files`, {recursive: true});
        const site = await serveSite(folder);
        let page;
        let last;
@@ -74,6 +80,7 @@ function withSite(name, {inBrowsersOwn, ...options}, test) {
          await page?.closeAll();
          await site.close();
          rmSync(folder, {recursive: true, force: true});
+         rmSync(`${folder}-files`, {recursive: true, force: true});
        }
      }));
 }
@@ -81,98 +88,6 @@ function withSite(name, {inBrowsersOwn, ...options}, test) {
 async function assertSound(page) {
   assert.deepEqual(page.errors, [], 'the page reported errors');
   assert.deepEqual(await policyViolations(page), [], 'the page broke its policy');
-}
-
-// Until the service worker has installed the site and controls the page.
-const controlled = (page) =>
-    page.waitForFunction(() => navigator.serviceWorker.controller !== null, {timeout: 10000});
-
-// What the service worker has kept of each build: each cache's name and the files in it.
-const kept = (page) => page.evaluate(async (prefix) => {
-  const builds = {};
-  for (const name of await caches.keys()) {
-    if (name !== `${prefix}pages`) {
-      const cache = await caches.open(name);
-      builds[name] = (await cache.keys()).map((request) => new URL(request.url).pathname).sort();
-    }
-  }
-  return builds;
-}, PREFIX);
-
-// Until the build is kept whole and installed, so that the next visit plays it.
-const buildKept = (page, {build, files}) => page.waitForFunction(async (name, count) => {
-  const registration = await navigator.serviceWorker.getRegistration();
-  return (await caches.has(name)) && (await (await caches.open(name)).keys()).length === count &&
-      !registration.installing;
-}, {timeout: 20000, polling: 100}, PREFIX + build, files.length);
-
-// Asks for a newer build and waits until it is kept or its worker failed: 'kept' or 'redundant'.
-const update = (page) => page.evaluate(async () => {
-  const registration = await navigator.serviceWorker.getRegistration();
-  const found = new Promise((resolve) => {
-    registration.addEventListener('updatefound', () => resolve(registration.installing));
-  });
-  await registration.update();
-  const worker = registration.installing ?? registration.waiting ??
-      (await Promise.race([found, new Promise((resolve) => setTimeout(resolve, 5000))]));
-  while (worker && ['parsed', 'installing'].includes(worker.state)) {
-    await new Promise((resolve) => worker.addEventListener('statechange', resolve, {once: true}));
-  }
-  return !worker ? 'no newer build' : worker.state === 'redundant' ? 'redundant' : 'kept';
-});
-
-// The worker made anew as the build makes it: its template and the files in the build's order.
-const makeWorker = (folder, template = TEMPLATE) => execFileSync(
-    process.execPath,
-    [join(platform, 'make_service_worker.mjs'), template, folder, ...workerOf(folder).files]);
-
-// The site rebuilt with one file changed in place.
-function rebuild(folder, file, from, to) {
-  const path = join(folder, file);
-  const bytes = readFileSync(path);
-  const at = bytes.indexOf(from);
-  assert.ok(at >= 0 && from.length === to.length, `"${from}" in ${file}`);
-  bytes.write(to, at, 'latin1');
-  writeFileSync(path, bytes);
-  makeWorker(folder);
-}
-
-// The site rebuilt with only its worker's template changed, as a change to the worker alone.
-function rebuildWorker(folder) {
-  const template = join(folder, '..', `${folder.split('/').at(-1)}-sw.js`);
-  writeFileSync(template, `${readFileSync(TEMPLATE, 'utf8')}// changed\n`);
-  try {
-    makeWorker(folder, template);
-  } finally {
-    rmSync(template);
-  }
-}
-
-// The bytes of each of the site's files, as the page's own requests get them.
-const asServed = (page, files) => page.evaluate(async (files) => {
-  const served = {};
-  for (const file of files) {
-    const bytes = new Uint8Array(await (await fetch(file)).arrayBuffer());
-    served[file] = Array.from(bytes, (byte) => String.fromCharCode(byte)).join('');
-  }
-  return served;
-}, files);
-
-const built = (folder, files) =>
-    Object.fromEntries(files.map((file) => [file, readFileSync(join(folder, file), 'latin1')]));
-
-function assertServed(served, expected, which) {
-  for (const [name, bytes] of Object.entries(expected)) {
-    assert.ok(served[name] === bytes, `${name} of ${which}`);
-  }
-}
-
-// A visit: the page opened again, and the time until its prompt.
-async function visit(page) {
-  const start = performance.now();
-  await page.reload();
-  await waitForPrompt(page);
-  return performance.now() - start;
 }
 
 // A visit with the network gone: the browser offline, and the server gone, which the service
@@ -188,19 +103,15 @@ async function visitOffline(page, site) {
   await visit(page);
 }
 
-const GREETING = {
-  file: 'index.wasm',
-  from: 'problems in each set',
-  to: 'problems in each Set'
-};
-
 describe(`the site, installed (${BROWSER})`, () => {
-  it('is built again byte for byte, sw.js too, from the same files', () => {
+  it('is made again byte for byte, sw.js too, from the same files', () => {
     const folder = tempFolder();
     try {
-      cpSync(SITE, folder, {recursive: true});
-      makeWorker(folder);
-      assert.ok(readFileSync(join(folder, 'sw.js')).equals(readFileSync(join(SITE, 'sw.js'))));
+      makeSite(SITE_FILES, folder);
+      assert.deepEqual(readdirSync(folder).sort(), readdirSync(SITE).sort());
+      for (const name of readdirSync(SITE)) {
+        assert.ok(readFileSync(join(folder, name)).equals(readFileSync(join(SITE, name))), name);
+      }
     } finally {
       rmSync(folder, {recursive: true, force: true});
     }
@@ -215,7 +126,7 @@ describe(`the site, installed (${BROWSER})`, () => {
         const {installabilityErrors} = await session.send('Page.getInstallabilityErrors');
         assert.deepEqual(installabilityErrors, []);
         const {url, errors} = await session.send('Page.getAppManifest');
-        assert.ok(url.endsWith('/manifest.webmanifest'), url);
+        assert.match(url, /\/manifest\.[0-9a-f]{16}\.webmanifest$/);
         assert.deepEqual(errors, []);
         const {build, files} = workerOf(folder);
         assert.deepEqual(
@@ -249,6 +160,28 @@ describe(`the site, installed (${BROWSER})`, () => {
         assert.ok(
             looks.purposes.some((purpose) => purpose.includes('maskable')), 'a maskable icon');
         assert.ok(looks.purposes.some((purpose) => purpose.includes('any')), 'an icon for any');
+      });
+
+  // The page's own requests and the worker's together, as the server counts them: each file once,
+  // but index.html, which the worker asks the server for again (a revalidation where the server
+  // can answer one; this one sends it whole).
+  withSite(
+      'fetches each file once over a first visit, in all at most 1.15 times the site\'s size', {},
+      async ({folder, page, site}) => {
+        await controlled(page);
+        await buildKept(page, workerOf(folder));
+        // The manifest and its icons, which the browser may ask for on its own a while later.
+        await sleep(500);
+        // The site's size: the files the worker keeps, and the worker.
+        const files = [...workerOf(folder).files, 'sw.js'];
+        const size = files.reduce((sum, file) => sum + readFileSync(join(folder, file)).length, 0);
+        const sent = site.sent.reduce((sum, {bytes}) => sum + bytes, 0);
+        const twice =
+            site.sent.map(({path}) => path).filter((path, at, paths) => paths.indexOf(path) !== at);
+        assert.deepEqual(twice.filter((path) => !['/', '/index.html'].includes(path)), []);
+        assert.ok(
+            sent <= 1.15 * size,
+            `${sent} bytes sent for a site of ${size}: ${JSON.stringify(site.sent)}`);
       });
 
   withSite('plays with the network gone after one visit', {}, async ({page, site}) => {
@@ -419,6 +352,7 @@ describe(`the site, installed (${BROWSER})`, () => {
        const folder = tempFolder();
        const profile = tempFolder();
        cpSync(SITE, folder, {recursive: true});
+       cpSync(SITE_FILES, `${folder}-files`, {recursive: true});
        const site = await serveSite(folder);
        let again;
        try {
@@ -445,7 +379,108 @@ describe(`the site, installed (${BROWSER})`, () => {
          await again?.close();
          await site.close();
          rmSync(folder, {recursive: true, force: true});
+         rmSync(`${folder}-files`, {recursive: true, force: true});
          rmSync(profile, {recursive: true, force: true});
        }
      }));
+});
+
+// A page that cannot start, served by a server that refuses its WebAssembly or fails to send it,
+// says so in its console, with what the server's keeper can change; one sent with wrong types
+// plays, having fetched nothing twice. The one file is served as a school's server serves it too.
+describe(`a page that cannot start says why (${BROWSER})`, () => {
+  const spaced = (text) => text.replace(/\s+/g, ' ');
+  const WASM = /^\/index\.[0-9a-f]{16}\.wasm$/;
+  const REFUSED =
+      /The drill cannot start: the browser refused to run its WebAssembly[^]*'wasm-unsafe-eval'/;
+  const CASES = [
+    {
+      what: 'the site, with a policy header that refuses WebAssembly',
+      setUp: (site) => site.headers['Content-Security-Policy'] = 'default-src \'self\'',
+      shows: REFUSED,
+    },
+    {
+      what: 'the one file, with a policy header that refuses WebAssembly',
+      form: 'one-file',
+      setUp: (site) => site.headers['Content-Security-Policy'] = 'script-src \'unsafe-inline\'',
+      shows: REFUSED,
+    },
+    ...[404, 503].map(
+        (status) => ({
+          what: `the site, its WebAssembly answered ${status}`,
+          setUp: (site) => site.status = (path) => WASM.test(path) ? status : 200,
+          shows: new RegExp(
+              `The drill cannot start: index\\.\\w+\\.wasm could not be loaded \\(the server answered ${
+                  status}\\)[^]*check\\.html`),
+        })),
+    {
+      // No script runs at all: the page's own word shows, after its while.
+      what: 'the site, its script answered 404',
+      setUp: (site) => site.status = (path) => /^\/index\.\w+\.js$/.test(path) ? 404 : 200,
+      says: /If this stays, the drill's script did not run[^]*check\.html/,
+    },
+    {
+      what: 'the site, a file of the build\'s changed on its way',
+      setUp: (site) => site.corrupt = WASM,
+      shows: /The drill cannot start: index\.\w+\.wasm is not the build's WebAssembly/,
+    },
+  ];
+  for (const {what, form = 'site', setUp, shows, says} of CASES) {
+    it(what, async () => {
+      const folder = tempFolder();
+      if (form === 'site') {
+        cpSync(SITE, folder, {recursive: true});
+      } else {
+        cpSync(ONE_FILE, join(folder, 'index.html'));
+      }
+      const site = await serveSite(folder);
+      const context = await browser.createBrowserContext();
+      try {
+        setUp(site);
+        const page = await context.newPage();
+        await watchPolicy(page);
+        await page.goto(site.url);
+        if (shows) {
+          await waitForScreen(page, (text) => shows.test(spaced(text)));
+        } else {
+          await page.waitForFunction((source) => {
+            const word = document.getElementById('not-started');
+            return word && getComputedStyle(word).opacity === '1' &&
+                new RegExp(source).test(word.textContent.replace(/\s+/g, ' '));
+          }, {timeout: 10000, polling: 100}, says.source);
+        }
+      } finally {
+        await context.close();
+        await site.close();
+        rmSync(folder, {recursive: true, force: true});
+      }
+    });
+  }
+
+  it('plays the site sent with no type or a wrong one, fetching nothing twice', async () => {
+    const folder = tempFolder();
+    cpSync(SITE, folder, {recursive: true});
+    const site = await serveSite(folder);
+    site.type = (path) => WASM.test(path) ? null : 'application/octet-stream';
+    site.type = (path) => WASM.test(path) ? null :
+        /\.js$/.test(path)                ? 'text/javascript' :
+        path.endsWith('.css')             ? 'text/css' :
+        path === '/'                      ? 'text/html' :
+                                            'application/octet-stream';
+    let page;
+    try {
+      page = await openDrill(browser, site.url);
+      await controlled(page);
+      await buildKept(page, workerOf(folder));
+      const twice =
+          site.sent.map(({path}) => path).filter((path, at, paths) => paths.indexOf(path) !== at);
+      assert.deepEqual(twice.filter((path) => !['/', '/index.html'].includes(path)), []);
+      await startSet(page, 10);
+      await assertSound(page);
+    } finally {
+      await page?.closeAll();
+      await site.close();
+      rmSync(folder, {recursive: true, force: true});
+    }
+  });
 });

@@ -211,9 +211,15 @@ async function takeTurn(wait) {
   holder.unref();
   holder.stdin.unref();
   holder.stdout.unref();
-  const others =
-      await run('pgrep', ['-u', String(process.getuid?.() ?? ''), '-x', 'orca'], process.env)
+  // An Orca whose turn has just ended may take a few seconds more to go, after its turn's lock.
+  const orcas = () =>
+      run('pgrep', ['-u', String(process.getuid?.() ?? ''), '-x', 'orca'], process.env)
           .catch(() => '');
+  let others = await orcas();
+  for (const deadline = Date.now() + 5000; others.trim() && Date.now() < deadline;) {
+    await new Promise((resolve) => setTimeout(resolve, 200));
+    others = await orcas();
+  }
   if (others.trim()) {
     holder.kill('SIGKILL');
     throw new Error(`another Orca of this user runs (process ${

@@ -1,0 +1,387 @@
+// The site on a real web server as a school puts it up (servers.mjs): Debian's nginx, Apache or
+// lighttpd (ADDITION_DRILL_SERVER), started once for all the checks, over https from a host name
+// with a certificate chromium is told to trust, the site in folders beside a school's home page at
+// /. In chromium only: the checks are of what the server sends and the worker does with it, and
+// chromium alone here can be told to trust the tests' certificate and to find school.test on
+// 127.0.0.1 without a change to the machine.
+
+import assert from 'node:assert/strict';
+import {cpSync, mkdirSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
+import {request} from 'node:https';
+import {join} from 'node:path';
+import {after, before, describe, it} from 'node:test';
+
+import {
+  BROWSER,
+  launchBrowser,
+  openDrill,
+  policyViolations,
+  SITE_FILES,
+  waitForScreen,
+  watchPolicy
+} from './drill_page.mjs';
+import {HOST, makeCertificates, SCHOOL_POLICY, startServer} from './servers.mjs';
+import {
+  assertServed,
+  asServed,
+  buildKept,
+  built,
+  controlled,
+  GREETING,
+  kept,
+  makeSite,
+  rebuild,
+  update,
+  upload,
+  visit,
+  workerOf
+} from './site_copies.mjs';
+
+const SERVER = process.env.ADDITION_DRILL_SERVER;
+const DIR = process.env.ADDITION_DRILL_SERVER_DIR;
+const ROOT = join(DIR ?? '', 'root');
+const NOTES = 'A teacher\'s notes, beside the site.\n';
+const HOME = `<!doctype html><title>The school</title><p>The school's home page.</p>
+<script>document.title += ' (its own inline script ran)';</script>\n`;
+// A cache of another app of the school's on the same origin.
+const OTHER_APP = 'school-timetable-v2';
+
+let server;
+let browser;
+let tls;
+before(async () => {
+  rmSync(DIR, {recursive: true, force: true});
+  mkdirSync(ROOT, {recursive: true});
+  writeFileSync(join(ROOT, 'index.html'), HOME);
+  for (const folder of ['drill', 'moved', 'upload', 'policy', 'cached']) {
+    cpSync(SITE_FILES, join(ROOT, `${folder}-files`), {recursive: true});
+    makeSite(join(ROOT, `${folder}-files`), join(ROOT, folder));
+  }
+  writeFileSync(join(ROOT, 'drill', 'notes.txt'), NOTES);
+  tls = makeCertificates(join(DIR, 'tls'));
+  server = await startServer(SERVER, {dir: join(DIR, SERVER), root: ROOT, tls});
+  browser = await launchBrowser({
+    args: [
+      `--ignore-certificate-errors-spki-list=${tls.spki}`,
+      `--host-resolver-rules=MAP ${HOST} 127.0.0.1`,
+    ],
+  });
+});
+after(async () => {
+  await browser?.close();
+  await server?.stop();
+});
+
+// A page of the folder, opened in a context of its own, the drill at its prompt.
+const open = (folder, {base = server.url} = {}) => openDrill(browser, `${base}${folder}/`);
+
+// The page reported no error and kept its policy; it closes.
+async function closeSound(page) {
+  try {
+    assert.deepEqual(page.errors, [], 'the page reported errors');
+    assert.deepEqual(await policyViolations(page), [], 'the page broke its policy');
+  } finally {
+    await page.closeAll();
+  }
+}
+
+// A file's headers as the server sends them, asked for as a browser asks, compression accepted.
+const headersOf = (path) => new Promise((resolve, reject) => {
+  const asking = request(
+      {
+        host: '127.0.0.1',
+        port: server.port,
+        servername: HOST,
+        path,
+        ca: readFileSync(tls.ca),
+        headers: {'Host': `${HOST}:${server.port}`, 'Accept-Encoding': 'gzip, deflate, br'},
+      },
+      (response) => {
+        response.resume();
+        resolve({status: response.statusCode, ...response.headers});
+      });
+  asking.on('error', reject);
+  asking.end();
+});
+
+// A file's body as the server sends it now.
+const bodyOf = (path) => new Promise((resolve, reject) => {
+  const asking = request(
+      {
+        host: '127.0.0.1',
+        port: server.port,
+        servername: HOST,
+        path,
+        ca: readFileSync(tls.ca),
+        headers: {'Host': `${HOST}:${server.port}`},
+      },
+      (response) => {
+        const chunks = [];
+        response.on('data', (chunk) => chunks.push(chunk));
+        response.on('end', () => resolve(Buffer.concat(chunks)));
+      });
+  asking.on('error', reject);
+  asking.end();
+});
+
+// Until the server sends the folder's sw.js as uploaded: lighttpd takes a file's change for up to
+// a second after it, as it keeps what it read of a file for that long.
+async function uploaded(folder) {
+  const bytes = readFileSync(join(ROOT, folder, 'sw.js'));
+  const deadline = Date.now() + 5000;
+  while (!(await bodyOf(`/${folder}/sw.js`)).equals(bytes)) {
+    assert.ok(Date.now() < deadline, `${SERVER} never sent the new sw.js`);
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+}
+
+describe(
+    `the site on ${SERVER} (${BROWSER})`, {skip: BROWSER !== 'chromium' && 'chromium only'}, () => {
+      it('is set up as doc/web.md tells IT, word for word', () => {
+        const doc = readFileSync(new URL('../../doc/web.md', import.meta.url), 'utf8');
+        const conf = readFileSync(
+            new URL(`../../platform/web/servers/${SERVER}.conf`, import.meta.url), 'utf8');
+        const quoted = conf.trimEnd().split('\n').map((line) => line && `    ${line}`).join('\n');
+        assert.ok(doc.includes(quoted), `doc/web.md quotes platform/web/servers/${SERVER}.conf`);
+      });
+
+      it('plays, installs within its folder, plays offline, and serves what is beside it',
+         async () => {
+           const home = await browser.newPage();
+           await home.goto(server.url);
+           assert.match(await home.title(), /its own inline script ran/);
+           await home.evaluate((name) => caches.open(name), OTHER_APP);
+           const page = await open('drill');
+           try {
+             await controlled(page);
+             const where = await page.evaluate(
+                 async () => ({
+                   secure: isSecureContext,
+                   scope: (await navigator.serviceWorker.getRegistration()).scope,
+                   notes: await (await fetch('notes.txt')).text(),
+                 }));
+             assert.deepEqual(where, {secure: true, scope: `${server.url}drill/`, notes: NOTES});
+             // The home page beside it is not the worker's.
+             await home.reload();
+             assert.equal(await home.evaluate(() => navigator.serviceWorker.controller), null);
+             // Visits, and then one with the network gone.
+             for (let again = 0; again < 4; ++again) {
+               await visit(page);
+             }
+             await page.setOfflineMode(true);
+             await visit(page);
+             await page.setOfflineMode(false);
+             const {build, files} = workerOf(join(ROOT, 'drill'));
+             assert.deepEqual(await kept(page), {
+               [`addition-drill /drill/ ${build}`]: files.map((file) => `/drill/${file}`).sort()
+             });
+             const records = await page.evaluate(
+                 async () =>
+                     (await (await caches.open('addition-drill /drill/ pages')).keys()).length);
+             assert.ok(records <= 3, `${records} records of pages`);
+             assert.ok(
+                 (await home.evaluate(() => caches.keys())).includes(OTHER_APP),
+                 'the other app\'s cache');
+           } finally {
+             await home.close();
+             await closeSound(page);
+           }
+         });
+
+      it('sends the types and headers IT is told to set, on the site\'s folder only', async () => {
+        const {files} = workerOf(join(ROOT, 'drill'));
+        const TYPES = {
+          html: 'text/html',
+          js: 'text/javascript',
+          wasm: 'application/wasm',
+          css: 'text/css',
+          png: 'image/png',
+          webmanifest: 'application/manifest+json'
+        };
+        const wrong = [];
+        for (const file of ['', 'sw.js', ...files]) {
+          const headers = await headersOf(`/drill/${file}`);
+          const type = TYPES[(file || 'index.html').split('.').at(-1)];
+          const caching = ['', 'index.html', 'sw.js'].includes(file) ?
+              'no-cache' :
+              'public, max-age=31536000, immutable';
+          const expected = {
+            'status': 200,
+            'type': type,
+            'cache-control': caching,
+            'x-content-type-options': 'nosniff',
+            'referrer-policy': 'no-referrer',
+            'content-security-policy': 'frame-ancestors \'none\'',
+          };
+          const got = {
+            'status': headers.status,
+            'type': (headers['content-type'] ?? '').split(';')[0],
+            'cache-control': headers['cache-control'],
+            'x-content-type-options': headers['x-content-type-options'],
+            'referrer-policy': headers['referrer-policy'],
+            'content-security-policy': headers['content-security-policy'],
+          };
+          if (JSON.stringify(got) !== JSON.stringify(expected) || !headers['permissions-policy']) {
+            wrong.push({file, got});
+          }
+        }
+        assert.deepEqual(wrong, []);
+        const home = await headersOf('/');
+        assert.equal(home['x-content-type-options'], undefined, 'on the home page');
+        assert.equal(home['content-security-policy'], undefined, 'on the home page');
+      });
+
+      // Each build's greeting tells which build a visit played.
+      const greets = (page, which) => waitForScreen(page, (text) => text.includes(which));
+
+      for (const folder of ['drill', 'moved', 'cached']) {
+        const what = {
+          drill: 'as IT is told to serve it',
+          moved: 'with index.html redirected to the folder (301)',
+          cached: 'with every file, index.html and sw.js too, cached for a year',
+        }[folder];
+        it(`takes a new build within two visits of its upload, ${what}`, async () => {
+          const served = join(ROOT, folder);
+          if (folder === 'moved') {
+            const moved = await headersOf('/moved/index.html');
+            assert.equal(moved.status, 301);
+          }
+          const page = await open(folder);
+          try {
+            await controlled(page);
+            // Visits through the worker, which a kept redirect would break.
+            await visit(page);
+            await visit(page);
+            rebuild(served, GREETING.file, GREETING.from, GREETING.to);
+            await uploaded(folder);
+            await visit(page);
+            await buildKept(page, workerOf(served));
+            await visit(page);
+            await greets(page, GREETING.to);
+            const {files} = workerOf(served);
+            assertServed(await asServed(page, files), built(served, files), 'the new build');
+          } finally {
+            await closeSound(page);
+          }
+        });
+      }
+
+      it('plays a whole build through an upload with sw.js first and index.html last, then the new one',
+         async () => {
+           const served = join(ROOT, 'upload');
+           const page = await open('upload');
+           try {
+             await controlled(page);
+             const old = workerOf(served);
+             const oldFiles = built(served, old.files);
+             rebuild(served, GREETING.file, GREETING.from, GREETING.to, {upload: false});
+             const uploading = upload(served, {order: 'sw.js first'});
+             await uploaded('upload');
+             assert.equal(await update(page), 'redundant', 'the new build half there');
+             await visit(page);
+             assertServed(await asServed(page, old.files), oldFiles, 'the build kept');
+             uploading.finish();
+             await visit(page);
+             await buildKept(page, workerOf(served));
+             await visit(page);
+             await greets(page, GREETING.to);
+             const {files} = workerOf(served);
+             assertServed(await asServed(page, files), built(served, files), 'the new build');
+           } finally {
+             await closeSound(page);
+           }
+         });
+
+      // What IT reads in check.html on each folder: none but the one it is told to set up is
+      // without fault, and each fault is named.
+      const CHECKS = [
+        {folder: 'drill', problems: [], warnings: []},
+        {folder: 'moved', problems: [], warnings: [/^WARNING: index\.html .*redirected to/]},
+        {
+          folder: 'cached',
+          problems: [],
+          warnings: [
+            /^WARNING: sw\.js is sent with "Cache-Control: public, max-age=31536000, immutable"/,
+            /^WARNING: index\.html .*kept long by browsers/,
+            /^WARNING: security headers to set on the drill's folder: X-Content-Type-Options/,
+          ],
+        },
+        {
+          folder: 'policy',
+          problems: [
+            /^PROBLEM: this browser refuses WebAssembly here/,
+            /^PROBLEM: the server sends the policy "default-src 'self'", which refuses/,
+          ],
+          warnings: [/^WARNING: security headers to set/],
+        },
+      ];
+      for (const {folder, problems, warnings} of CHECKS) {
+        it(`check.html reports ${folder}/ as it is served`, async () => {
+          const context = await browser.createBrowserContext();
+          try {
+            const page = await context.newPage();
+            await watchPolicy(page);
+            await page.goto(`${server.url}${folder}/check.html`);
+            await page.waitForSelector('#checked', {timeout: 10000});
+            const lines =
+                await page.$$eval('#report li', (items) => items.map((item) => item.textContent));
+            // Beside the faults made here, a server's own defaults may send a type other than
+            // the build's (nginx's and Apache's the manifest as another), which the check names
+            // too.
+            const matching = (kind, patterns) => {
+              const said =
+                  lines.filter((line) => line.startsWith(kind) && !/: sent as /.test(line));
+              assert.equal(said.length, patterns.length, `${kind} in:\n${lines.join('\n')}`);
+              for (const pattern of patterns) {
+                assert.ok(
+                    said.some((line) => pattern.test(line)), `${pattern} in:\n${lines.join('\n')}`);
+              }
+            };
+            matching('PROBLEM', problems);
+            matching('WARNING', warnings);
+            const {files} = workerOf(join(ROOT, folder));
+            assert.ok(
+                lines.filter(
+                         (line) =>
+                             line.startsWith('OK: ') && line.includes('the build\'s own bytes'))
+                        .length >= files.length - (problems.length + warnings.length),
+                lines.join('\n'));
+            if (folder !== 'policy') {
+              assert.deepEqual(await policyViolations(page), [], 'the check broke its policy');
+            }
+          } finally {
+            await context.close();
+          }
+        });
+      }
+
+      it('says why it cannot start under a school-wide policy header', async () => {
+        assert.equal((await headersOf('/policy/'))['content-security-policy'], SCHOOL_POLICY);
+        const context = await browser.createBrowserContext();
+        try {
+          const page = await context.newPage();
+          await page.goto(`${server.url}policy/`);
+          await waitForScreen(
+              page,
+              (text) => /refused to run its WebAssembly[^]*'wasm-unsafe-eval'/.test(
+                  text.replace(/\s+/g, ' ')));
+        } finally {
+          await context.close();
+        }
+      });
+
+      it('plays over plain http from a host name, with no worker: not a secure context',
+         async () => {
+           const page = await open('drill', {base: server.httpUrl});
+           try {
+             assert.deepEqual(
+                 await page.evaluate(() => ({
+                                       secure: isSecureContext,
+                                       worker: 'serviceWorker' in navigator,
+                                     })),
+                 {secure: false, worker: false});
+           } finally {
+             await closeSound(page);
+           }
+         });
+    });
