@@ -1,12 +1,23 @@
 #!/usr/bin/env bash
 # Shows that the built drill carries the protections that distributions build their packages
 # with: position independence, full RELRO, the stack protector and, in an optimised build (the
-# only kind that has them), checked library calls.
+# only kind that has them), checked library calls; and, read from the flags that its debugging
+# information records each of its sources compiled with, where a build has it, what Debian 13
+# builds with beside: stack clash protection everywhere, x86-64's control-flow protection and
+# arm64's branch protection.
 #
-#   hardened_build_test.sh DRILL [with-checked-calls]
+#   hardened_build_test.sh DRILL [with-checked-calls] [with-debugging-information]
 set -u
 drill=$1
-checkedCalls=${2:-}
+shift
+checkedCalls=
+debuggingInformation=
+for option in "$@"; do
+  case $option in
+    with-checked-calls) checkedCalls=yes ;;
+    with-debugging-information) debuggingInformation=yes ;;
+  esac
+done
 header=$(readelf -hW "$drill")
 segments=$(readelf -lW "$drill")
 dynamic=$(readelf -dW "$drill")
@@ -26,7 +37,33 @@ check "a position-independent executable flag" 'FLAGS_1.*PIE' "$dynamic"
 check "read-only relocations" 'GNU_RELRO' "$segments"
 check "all symbols bound at start-up" 'BIND_NOW|FLAGS.* NOW' "$dynamic"
 check "the stack protector" '__stack_chk_fail' "$symbols"
-if [ "$checkedCalls" = with-checked-calls ]; then
+if [ -n "$checkedCalls" ]; then
   check "checked library calls" '__[a-z]+printf_chk' "$symbols"
+fi
+
+# Every C++ source of the drill's own, as its compile unit's producer names the flags it was
+# compiled with; those of the C library's start-up files are not the drill's to choose.
+if [ -n "$debuggingInformation" ]; then
+  producers=$(readelf --debug-dump=info "$drill" 2>/dev/null |
+    sed -n 's/.*DW_AT_producer *:.*\(GNU C++.*\)/\1/p')
+  machine=$(sed -n 's/^ *Machine: *//p' <<<"$header")
+  flags=(-fstack-clash-protection)
+  case $machine in
+    *X86-64*) flags+=(-fcf-protection) ;;
+    *AArch64*) flags+=(-mbranch-protection=standard) ;;
+  esac
+  if [ -z "$producers" ]; then
+    echo "lacks the flags of its sources: no C++ compile unit in its debugging information"
+    failed=1
+  fi
+  for flag in "${flags[@]}"; do
+    without=$(grep -v -c -E -- " $flag(=[a-z]+)?( |\$)" <<<"$producers")
+    if [ -n "$producers" ] && [ "$without" = 0 ]; then
+      echo "has $flag in all $(wc -l <<<"$producers") of its sources"
+    else
+      echo "lacks $flag in $without of its $(wc -l <<<"$producers") sources"
+      failed=1
+    fi
+  done
 fi
 exit $failed

@@ -2,7 +2,8 @@
 # packager_build_test.sh SOURCE_DIR: the drill builds as a distribution builds its package: as
 # released, with the flags dpkg-buildflags gives (CPPFLAGS merged into CXXFLAGS, as debhelper
 # does for CMake), without its tests and without GoogleTest. blhc, reading the build's log, finds
-# no flag missing, and the packager's optimisation is the last on every compile, so it decides.
+# no flag missing, the packager's optimisation is the last on every compile, so it decides, and
+# the program keeps every protection the drill's own build gives it.
 set -u
 source=$1
 source "$(dirname "$0")/skip_without_tools.sh" dpkg-buildflags blhc
@@ -48,4 +49,7 @@ while read -r line; do
   }
 done <<<"$compiles"
 [ $failed = 0 ] && echo "blhc finds nothing; $(wc -l <<<"$compiles") compiles end with $packager"
+# The packager's flags take nothing away of the drill's own protections.
+bash "$(dirname "$0")/hardened_build_test.sh" "$scratch/build/addition-drill" with-checked-calls \
+  with-debugging-information || failed=1
 exit $failed
