@@ -9,6 +9,9 @@ Beside what wine_drill reads, the build passes:
   CHANGED_MSI    the same version built with CHANGED_MANUAL, a manual a line longer, in its place
   ZIP            the zip, whose program the package must hold
   MSI_PREFIXES   the folder where each case makes its prefix
+  EPOCH          the build's SOURCE_DATE_EPOCH, which dates the package
+
+MsiSummary reads the package's summary with Debian's python3 and its gi bindings of libmsi.
 """
 
 import glob
@@ -197,6 +200,21 @@ class MsiPackage(unittest.TestCase):
         self.assertEqual(read_file(manual), read_file(CHANGED_MANUAL), "the new build's manual")
         self.assertEqual(self.msiexec("/x", CHANGED_MSI), 0)
         self.assertNothingLeft()
+
+
+class MsiSummary(unittest.TestCase):
+    def test_dated_by_the_build(self):
+        import gi
+
+        gi.require_version("Libmsi", "1.0")
+        from gi.repository import Libmsi
+
+        database = Libmsi.Database.new(MSI, Libmsi.DbFlags.READONLY, None)
+        summary = Libmsi.SummaryInfo.new(database, 0)
+        # FILETIME: 100 ns steps since 1601, 369 years before the epoch's 1970.
+        since_1601 = (int(os.environ["EPOCH"]) + 11644473600) * 10**7
+        for dated in (Libmsi.Property.CREATED_TM, Libmsi.Property.LASTSAVED_TM):
+            self.assertEqual(summary.get_filetime(dated), since_1601, dated)
 
 
 if __name__ == "__main__":
