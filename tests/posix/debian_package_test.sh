@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the Debian package from the build tree and reads it back with dpkg-deb.
+# Reads back with dpkg-deb the Debian package built from the build tree.
 set -u
 build=$1
 source "$(dirname "$0")/built_package.sh" dpkg-deb
@@ -18,6 +18,13 @@ expect "its section" '^ Section: games$' "$fields"
 expect "its summary" '^ Description: timed addition drill for the terminal$' "$fields"
 expect "its long description" '^  Sets of 50 addition problems' "$fields"
 expect "the C library among its depends" '^ Depends: .*libc6 \(>= ' "$fields"
+# Root's, whoever built it: the fixture made it again as another user.
+others=$(awk '$2 != "root/root"' <<<"$contents")
+[ -z "$others" ] || {
+  echo "the package holds members that are not root's:"
+  echo "$others"
+  failed=1
+}
 expect "the program, executable" '^-rwxr-xr-x .* \./usr/games/addition-drill$' "$contents"
 expect "the manual page, compressed" ' \./usr/share/man/man6/addition-drill\.6\.gz$' "$contents"
 expect "its copyright" ' \./usr/share/doc/addition-drill/copyright$' "$contents"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the Debian package from the build tree and reviews what it gives the desktop as the
-# desktop's own checks do: the menu entry that starts the drill in a terminal, its icon, and the
+# Reviews what the Debian package built from the build tree gives the desktop as the desktop's
+# own checks do: the menu entry that starts the drill in a terminal, its icon, and the
 # metainfo that software centres list it by.
 set -u
 build=$1
