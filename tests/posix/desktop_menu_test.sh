@@ -9,11 +9,7 @@ mkdir "$out/root"
 dpkg-deb --extract "$package" "$out/root" || exit 1
 cd "$out/root" || exit 1
 
-failed=0
-fail() {
-  echo "$*"
-  failed=1
-}
+source "$(dirname "$0")/failures.sh"
 
 entry=usr/share/applications/addition-drill.desktop
 if [ -f "$entry" ]; then

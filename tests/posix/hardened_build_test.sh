@@ -23,22 +23,14 @@ segments=$(readelf -lW "$drill")
 dynamic=$(readelf -dW "$drill")
 symbols=$(readelf --dyn-syms -W "$drill")
 
-failed=0
-check() {
-  if grep -Eq "$2" <<<"$3"; then
-    echo "has $1"
-  else
-    echo "lacks $1"
-    failed=1
-  fi
-}
-check "a position-independent executable" 'Type: +DYN' "$header"
-check "a position-independent executable flag" 'FLAGS_1.*PIE' "$dynamic"
-check "read-only relocations" 'GNU_RELRO' "$segments"
-check "all symbols bound at start-up" 'BIND_NOW|FLAGS.* NOW' "$dynamic"
-check "the stack protector" '__stack_chk_fail' "$symbols"
+source "$(dirname "$0")/failures.sh"
+has "a position-independent executable" 'Type: +DYN' "$header"
+has "a position-independent executable flag" 'FLAGS_1.*PIE' "$dynamic"
+has "read-only relocations" 'GNU_RELRO' "$segments"
+has "all symbols bound at start-up" 'BIND_NOW|FLAGS.* NOW' "$dynamic"
+has "the stack protector" '__stack_chk_fail' "$symbols"
 if [ -n "$checkedCalls" ]; then
-  check "checked library calls" '__[a-z]+printf_chk' "$symbols"
+  has "checked library calls" '__[a-z]+printf_chk' "$symbols"
 fi
 
 # Every C++ source of the drill's own, as its compile unit's producer names the flags it was
@@ -52,17 +44,14 @@ if [ -n "$debuggingInformation" ]; then
     *X86-64*) flags+=(-fcf-protection) ;;
     *AArch64*) flags+=(-mbranch-protection=standard) ;;
   esac
-  if [ -z "$producers" ]; then
-    echo "lacks the flags of its sources: no C++ compile unit in its debugging information"
-    failed=1
-  fi
+  [ -n "$producers" ] ||
+    fail "lacks the flags of its sources: no C++ compile unit in its debugging information"
   for flag in "${flags[@]}"; do
     without=$(grep -v -c -E -- " $flag(=[a-z]+)?( |\$)" <<<"$producers")
     if [ -n "$producers" ] && [ "$without" = 0 ]; then
       echo "has $flag in all $(wc -l <<<"$producers") of its sources"
     else
-      echo "lacks $flag in $without of its $(wc -l <<<"$producers") sources"
-      failed=1
+      fail "lacks $flag in $without of its $(wc -l <<<"$producers") sources"
     fi
   done
 fi

@@ -8,11 +8,7 @@ set -u
 source=$1
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-failed=0
-fail() {
-  echo "$*"
-  failed=1
-}
+source "$(dirname "$0")/failures.sh"
 
 # A platform whose lists hold a name that is also a pattern matching a file where the tool runs,
 # a comment, names only its tests need, one of them for another architecture, and one installed

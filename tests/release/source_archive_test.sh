@@ -9,10 +9,7 @@ set -euo pipefail
 source=$(cd "$(dirname "$0")/../.." && pwd)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-fail() {
-  echo "$*"
-  exit 1
-}
+source "$source/tests/posix/failures.sh"
 
 commit=$(git -C "$source" rev-parse HEAD)
 version=$(sed -n 's/^project(addition-drill VERSION \([0-9.]*\).*/\1/p' "$source/CMakeLists.txt")
@@ -29,6 +26,7 @@ diff <(git -C "$source" ls-tree -r --name-only "$commit" | LC_ALL=C sort) - <<<"
   fail "the archive holds other files than the commit's (< the commit's, > the archive's)"
 owners=$(tar --numeric-owner -tvJf "$archive" | awk '$2 != "0/0"')
 [ -z "$owners" ] || fail "entries not owned by root: $owners"
+((failed)) && exit 1
 echo "holds the commit's $(wc -l <<<"$files") files under $top/, owned by root"
 
 # Unpacked below a folder git is told not to look above, so that no repository holds it.
@@ -42,9 +40,11 @@ fi
 dated=$(stat -c %Y CMakeLists.txt)
 [ "$dated" = "$(git -C "$source" log -1 --format=%ct "$commit")" ] ||
   fail "the unpacked CMakeLists.txt is dated $dated, not by its commit"
+((failed)) && exit 1
 cmake --workflow --preset check >"$scratch/check.log" 2>&1 || {
   tail -n 40 "$scratch/check.log"
-  fail "cmake --workflow --preset check fails in the unpacked source"
+  echo "cmake --workflow --preset check fails in the unpacked source"
+  exit 1
 }
 grep -E 'tests passed' "$scratch/check.log"
 echo "unpacked, dated by its commit and without git, it passes the check"

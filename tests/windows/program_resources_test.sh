@@ -6,11 +6,7 @@ set -u
 windres=$1 wrestool=$2 program=$3 version=$4 copyright=$5
 year=$(sed -n 's/^Copyright: \([0-9]*\) Tumbleroot$/\1/p' "$copyright")
 [ -n "$year" ] || { echo "no year of Tumbleroot's in $copyright"; exit 1; }
-failed=0
-fail() {
-  echo "$*"
-  failed=1
-}
+source "$(dirname "$0")/../posix/failures.sh"
 
 resources=$("$windres" --input "$program" --output-format rc 2>/dev/null)
 major=${version%%.*} minor=${version#*.}
