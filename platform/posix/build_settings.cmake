@@ -1,12 +1,20 @@
 # Built as the distributions build their packages.
 option(ADDITION_DRILL_HARDEN
-  "Build as the distributions build their packages: PIE, full RELRO, stack protector, checked calls"
+  "Build as the distributions build their packages: PIE, full RELRO, stack protectors, checked calls, control-flow protection"
   ON)
 if(ADDITION_DRILL_HARDEN)
   include(CheckPIESupported)
   check_pie_supported()
   set(CMAKE_POSITION_INDEPENDENT_CODE ON)
   add_compile_options(-fstack-protector-strong)
+  # As Debian 13 builds: no stack grown past its guard page in one step, and the processor's own
+  # checks of where calls and jumps land and returns go (x86-64's CET, arm64's PAC and BTI).
+  add_compile_options(-fstack-clash-protection)
+  if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
+    add_compile_options(-fcf-protection)
+  elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
+    add_compile_options(-mbranch-protection=standard)
+  endif()
   # Format strings that could be a user's text are errors, as Debian builds its packages.
   add_compile_options(-Wformat -Werror=format-security)
   # The checked calls need an optimised build.

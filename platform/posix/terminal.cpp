@@ -51,7 +51,9 @@ void writeOutput(std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t put = write(STDOUT_FILENO, bytes.data(), bytes.size());
     if (put > 0) {
-      noteShown(bytes.substr(0, static_cast<std::size_t>(put)));
+      // What was written, taken whole from its start: substr would check that start, and its
+      // throw belongs to the C++ runtime, which an unoptimised build then loads.
+      noteShown({bytes.data(), static_cast<std::size_t>(put)});
       bytes.remove_prefix(static_cast<std::size_t>(put));
       continue;
     }

@@ -29,20 +29,25 @@ add_custom_target(installer-files
     ${ADDITION_DRILL_ICO})
 add_dependencies(installer-files manual icon)
 
-# addition_drill_msi(TARGET OUTPUT VERSION): the package at OUTPUT, numbered VERSION
-# (major.minor.build), made by TARGET. The tests make an older one to upgrade from.
+# addition_drill_msi(TARGET OUTPUT VERSION [MANUAL]): the package at OUTPUT, numbered VERSION
+# (major.minor.build), made by TARGET, with the built manual or the one given. The tests make an
+# older one to upgrade from, and one of the same version with another manual.
 function(addition_drill_msi target output version)
   set(windows ${PROJECT_SOURCE_DIR}/platform/windows)
   set(files ${PROJECT_BINARY_DIR}/platform/windows)
   # Called from the tests' folder too, where the variables of this one are not set.
   set(stripped ${files}/installer/addition-drill.exe)
+  set(manual ${files}/addition-drill.txt)
+  if(ARGC GREATER 3)
+    set(manual ${ARGV3})
+  endif()
   add_custom_command(OUTPUT ${output}
     COMMAND ${ADDITION_DRILL_SYSTEM_PYTHON} ${windows}/make_msi.py ${WIXL_PROGRAM}
       ${windows}/addition-drill.wxs ${version} ${stripped}
-      ${files}/addition-drill.txt ${files}/icons/windows/addition-drill.ico ${output}
+      ${manual} ${files}/icons/windows/addition-drill.ico ${output}
       "${ADDITION_DRILL_SOURCE_DATE_EPOCH}"
     DEPENDS ${windows}/make_msi.py ${windows}/addition-drill.wxs
-      ${stripped} ${files}/addition-drill.txt
+      ${stripped} ${manual}
       ${files}/icons/windows/addition-drill.ico
     VERBATIM)
   add_custom_target(${target} ALL DEPENDS ${output})

@@ -34,6 +34,35 @@ def epoch(fallback):
     return int(value) if value else int(time.time())
 
 
+# The Upgrade table's attribute that takes in the highest version it names.
+VERSION_MAX_INCLUSIVE = 0x200
+
+
+def same_version_upgrades(database):
+    """Makes the major upgrade replace an installed build of the same version too, as WiX's
+    AllowSameVersionUpgrades does and wixl cannot: a fix rebuilt without a new version is another
+    product, which would otherwise install beside the first, a second entry of the same version in
+    Add or Remove Programs. The attributes are part of the table's key: the row is written again."""
+    columns = "`UpgradeCode`, `VersionMin`, `VersionMax`, `Language`, `Attributes`, `Remove`, " \
+        "`ActionProperty`"
+    detected = "`ActionProperty` = 'WIX_UPGRADE_DETECTED'"
+    query = Libmsi.Query.new(database, "SELECT %s FROM `Upgrade` WHERE %s" % (columns, detected))
+    query.execute(None)
+    row = query.fetch()
+    query.close()
+    fields = [None if row.is_null(i) else row.get_string(i) for i in range(1, 8)]
+    attributes = row.get_int(5) | VERSION_MAX_INCLUSIVE
+    Libmsi.Query.new(database, "DELETE FROM `Upgrade` WHERE " + detected).execute(None)
+    record = Libmsi.Record.new(7)
+    for i, value in enumerate(fields, 1):
+        if i == 5:
+            record.set_int(i, attributes)
+        elif value is not None:
+            record.set_string(i, value)
+    insert = "INSERT INTO `Upgrade` (%s) VALUES (?, ?, ?, ?, ?, ?, ?)" % columns
+    Libmsi.Query.new(database, insert).execute(record)
+
+
 def main(wixl, wxs, version, program, manual, icon, output, fallback=""):
     stamp = epoch(fallback)
     with open(wxs, encoding="utf-8") as f:
@@ -74,6 +103,7 @@ def main(wixl, wxs, version, program, manual, icon, output, fallback=""):
         for dated in (Libmsi.Property.CREATED_TM, Libmsi.Property.LASTSAVED_TM):
             summary.set_filetime(dated, FILETIME_1970 + stamp * 10**7)
         summary.persist()
+        same_version_upgrades(database)
         database.commit()
         del summary, database
         shutil.copyfile(packed, output)

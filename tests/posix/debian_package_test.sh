@@ -1,23 +1,22 @@
 #!/usr/bin/env bash
-# Builds the Debian package from the build tree and reads it back with dpkg-deb.
+# Reads back with dpkg-deb the Debian package built from the build tree.
 set -u
 build=$1
 source "$(dirname "$0")/built_package.sh" dpkg-deb
 
-failed=0
+source "$(dirname "$0")/failures.sh"
 expect() {
-  grep -Eq "$2" <<<"$3" || {
-    echo "the package lacks $1"
-    failed=1
-  }
+  grep -Eq "$2" <<<"$3" || fail "the package lacks $1"
 }
 fields=$(dpkg-deb --info "$package")
 contents=$(dpkg-deb --contents "$package")
+# Its name is the one its program, its manual and its documentation's folder go by; lintian
+# reviews its other fields.
 expect "its name" '^ Package: addition-drill$' "$fields"
-expect "its section" '^ Section: games$' "$fields"
-expect "its summary" '^ Description: timed addition drill for the terminal$' "$fields"
-expect "its long description" '^  Sets of 50 addition problems' "$fields"
 expect "the C library among its depends" '^ Depends: .*libc6 \(>= ' "$fields"
+# Root's, whoever built it: the fixture made it again as another user.
+others=$(awk '$2 != "root/root"' <<<"$contents")
+[ -z "$others" ] || fail "the package holds members that are not root's:"$'\n'"$others"
 expect "the program, executable" '^-rwxr-xr-x .* \./usr/games/addition-drill$' "$contents"
 expect "the manual page, compressed" ' \./usr/share/man/man6/addition-drill\.6\.gz$' "$contents"
 expect "its copyright" ' \./usr/share/doc/addition-drill/copyright$' "$contents"
@@ -42,12 +41,10 @@ esac
 expect "the architecture of its program, $architecture" "^ Architecture: $architecture\$" "$fields"
 # Its symbols and debugging information are kept beside the build, not shipped.
 if readelf -SW "$out/program" 2>/dev/null | grep -qE '\.(symtab|debug_[a-z]+) '; then
-  echo "the packaged program is not stripped"
-  failed=1
+  fail "the packaged program is not stripped"
 fi
 if grep -q '^ Description:' <<<"$fields" && awk 'length > 80' <<<"$fields" | grep -q .; then
-  echo "the package's fields have lines over 80 columns"
-  failed=1
+  fail "the package's fields have lines over 80 columns"
 fi
 [ $failed = 0 ] && echo "$(basename "$package"): $(grep '^ Depends:' <<<"$fields")"
 exit $failed

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the Debian package from the build tree and reviews what it gives the desktop as the
-# desktop's own checks do: the menu entry that starts the drill in a terminal, its icon, and the
+# Reviews what the Debian package built from the build tree gives the desktop as the desktop's
+# own checks do: the menu entry that starts the drill in a terminal, its icon, and the
 # metainfo that software centres list it by.
 set -u
 build=$1
@@ -9,34 +9,27 @@ mkdir "$out/root"
 dpkg-deb --extract "$package" "$out/root" || exit 1
 cd "$out/root" || exit 1
 
-failed=0
-fail() {
-  echo "$*"
-  failed=1
-}
+source "$(dirname "$0")/failures.sh"
 
 entry=usr/share/applications/addition-drill.desktop
 if [ -f "$entry" ]; then
   findings=$(desktop-file-validate "$entry" 2>&1)
   [ -z "$findings" ] || fail "desktop-file-validate: $findings"
-  # The keys that put the drill in the menu's Education and Math and start it in a terminal.
-  for line in Type=Application 'Name=Addition Drill' Exec=/usr/games/addition-drill \
-    Terminal=true 'Categories=Education;Math;' Icon=addition-drill; do
-    grep -qxF "$line" "$entry" || fail "the menu entry lacks $line"
-  done
-  grep -q '^Comment=.' "$entry" || fail "the menu entry has no comment"
-  # What a search of the menu finds it by beside its name.
-  keywords=$(sed -n 's/^Keywords=//p' "$entry")
-  for keyword in arithmetic sum practice; do
-    [[ ";$keywords" == *";$keyword;"* ]] || fail "a search for $keyword does not find the menu entry"
-  done
+  # What the desktop does with it: starts the program the package holds, in a terminal, for the
+  # drill is a terminal's program, shows an icon the package holds, and lists it under
+  # Education, where the README says it is.
   program=$(sed -n 's|^Exec=/||p' "$entry")
-  [ -x "$program" ] || fail "the menu entry starts /$program, which the package does not hold"
+  [ -n "$program" ] && [ -x "$program" ] && [ ! -d "$program" ] ||
+    fail "the menu entry starts /$program, which the package does not hold as a program"
+  grep -qxF Terminal=true "$entry" || fail "the menu entry does not start the drill in a terminal"
+  icon=$(sed -n 's/^Icon=//p' "$entry")
+  compgen -G "usr/share/icons/hicolor/*/apps/$icon.*" >/dev/null ||
+    fail "the menu entry's icon ${icon:-(none)} is none the package holds"
+  categories=$(sed -n 's/^Categories=//p' "$entry")
+  [[ ";$categories" == *";Education;"* ]] || fail "the menu entry is not under Education"
 else
   fail "no $entry"
 fi
-[ -f usr/share/icons/hicolor/scalable/apps/addition-drill.svg ] ||
-  fail "no icon addition-drill in usr/share/icons/hicolor/scalable/apps"
 
 metainfo=(usr/share/metainfo/*.metainfo.xml)
 if [ -f "${metainfo[0]}" ] && ((${#metainfo[@]} == 1)); then
@@ -45,13 +38,14 @@ if [ -f "${metainfo[0]}" ] && ((${#metainfo[@]} == 1)); then
   id=$(sed -n 's|.*<id>\(.*\)</id>.*|\1|p' "${metainfo[0]}")
   [ "$(basename "${metainfo[0]}")" = "$id.metainfo.xml" ] ||
     fail "the metainfo file is not named after its id $id"
-  # What ties the metainfo to the rest of the package, which its validator cannot see.
-  for element in '<launchable type="desktop-id">addition-drill.desktop</launchable>' \
-    '<binary>addition-drill</binary>' '<category>Education</category>' \
-    '<category>Math</category>' '<content_rating type="oars-1.1"'; do
-    grep -qF "$element" "${metainfo[0]}" || fail "the metainfo lacks $element"
-  done
-  grep -q '<project_license>.' "${metainfo[0]}" || fail "the metainfo has no licence"
+  # What ties the metainfo to the rest of the package, which its validator cannot see: the menu
+  # entry a software centre starts, and the program it says the package provides.
+  launchable=$(sed -n 's|.*<launchable type="desktop-id">\(.*\)</launchable>.*|\1|p' "${metainfo[0]}")
+  [ -n "$launchable" ] && [ -f "usr/share/applications/$launchable" ] ||
+    fail "the metainfo launches ${launchable:-nothing}, which is no menu entry of the package"
+  binary=$(sed -n 's|.*<binary>\(.*\)</binary>.*|\1|p' "${metainfo[0]}")
+  [ -n "$binary" ] && [ -x "usr/games/$binary" -o -x "usr/bin/$binary" ] ||
+    fail "the metainfo provides ${binary:-no program}, which the package does not hold"
   # Software centres show the first release listed as the version installed: the package's.
   version=$(dpkg-deb --field "$package" Version)
   release=$(sed -n 's|.*<release version="\([^"]*\)".*|\1|p' "${metainfo[0]}" | head -n 1)

@@ -40,9 +40,13 @@ TEST(HostileInput, NeitherCrashesNorHangsNorFloodsNorGrows) {
       {"sums far outside 16 bits", "65636\n-65532\n", true},
       {"a sum 2^32 past 4", "4294967300\n", true},
   };
+  // A hang is a run that never ends: the limit is far beyond any run's time, for under qemu, on
+  // a loaded machine, the drill takes tens of seconds over 10 MB (a run of the arm64 tests held
+  // to two busy cores took more than 20).
+  constexpr auto neverEnds = 120s;
   for (const Hostile& c : cases) {
     SCOPED_TRACE(c.what);
-    const PipedRun run = runPiped(c.input);
+    const PipedRun run = runPiped(c.input, neverEnds);
     ASSERT_TRUE(run.ended) << "still running";
     EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 1) << run.status;
     EXPECT_LT(run.outputBytes, 16384u) << run.output.substr(0, 2000);

@@ -9,11 +9,7 @@ prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null || exit 1
 
-failed=0
-fail() {
-  echo "$*"
-  failed=1
-}
+source "$(dirname "$0")/failures.sh"
 [ -x "$prefix/games/addition-drill" ] || fail "no games/addition-drill"
 page=$prefix/share/man/man6/addition-drill.6.gz
 [ -f "$page" ] || fail "no share/man/man6/addition-drill.6.gz"

@@ -8,19 +8,16 @@ set -u
 source=$1
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-failed=0
-fail() {
-  echo "$*"
-  failed=1
-}
+source "$(dirname "$0")/failures.sh"
 
 # A platform whose lists hold a name that is also a pattern matching a file where the tool runs,
-# a comment, names only its tests need, one of them for another architecture, and one installed
-# for another architecture only.
+# a comment, names only its tests need, one of them for another architecture, one installed for
+# another architecture only, and one asked for another architecture but installed for this
+# machine's only (as libfaketime is on a fresh machine, and libfaketime:arm64 not).
 mkdir -p "$scratch/tree/tools" "$scratch/tree/platform/demo" "$scratch/bin"
 cp "$source/tools/install-prerequisites" "$source/tools/install-packages" "$scratch/tree/tools/"
 printf 'tool-one lib*  # the build\n' >"$scratch/tree/platform/demo/prerequisites.txt"
-printf '# only the tests\ntool-two tool-three:arm64\ntool-four\n' \
+printf '# only the tests\ntool-two tool-three:arm64\ntool-four\ntool-five:arm64\n' \
   >"$scratch/tree/platform/demo/test-prerequisites.txt"
 touch "$scratch/tree/library"
 
@@ -29,12 +26,14 @@ touch "$scratch/tree/library"
 cat >"$scratch/bin/dpkg-query" <<'STUB'
 #!/bin/sh
 # The list of all that is installed is empty; a package asked for by name is not installed, but
-# for tool-four, whose copy for arm64 alone is.
+# for tool-four, whose copy for arm64 alone is, and tool-five, whose copy for amd64 alone is.
 for last; do :; done
 case $last in
-  tool-four)
+  tool-four | tool-five)
+    architecture=arm64
+    [ "$last" = tool-five ] && architecture=amd64
     case $* in
-      *Architecture*) echo "install ok installed arm64" ;;
+      *Architecture*) echo "install ok installed $architecture" ;;
       *) echo "install ok installed" ;;
     esac
     ;;
@@ -65,7 +64,7 @@ PATH=$scratch/bin:$PATH "$scratch/tree/tools/install-prerequisites" --tests demo
 log=$(cat "$scratch/apt-get.log" 2>/dev/null)
 install=$(grep -E '(^| )install( |$)' <<<"$log")
 [ "$install" ] || fail "apt-get install was not run: $log"
-for name in tool-one 'lib\*' tool-two tool-three:arm64 tool-four; do
+for name in tool-one 'lib\*' tool-two tool-three:arm64 tool-four tool-five:arm64; do
   grep -Eq "( |^)$name( |$)" <<<"$install" ||
     fail "apt-get install was not given ${name//\\/}: $install"
 done

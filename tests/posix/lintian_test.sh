@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the Debian package from the build tree and has lintian review it as Debian's archive
-# would: no error and no warning may be left.
+# Has lintian review the Debian package built from the build tree as Debian's archive would: no
+# error and no warning may be left.
 set -u
 build=$1
 source "$(dirname "$0")/built_package.sh" dpkg-deb lintian

@@ -2,7 +2,8 @@
 # packager_build_test.sh SOURCE_DIR: the drill builds as a distribution builds its package: as
 # released, with the flags dpkg-buildflags gives (CPPFLAGS merged into CXXFLAGS, as debhelper
 # does for CMake), without its tests and without GoogleTest. blhc, reading the build's log, finds
-# no flag missing, and the packager's optimisation is the last on every compile, so it decides.
+# no flag missing, the packager's optimisation is the last on every compile, so it decides, and
+# the program keeps every protection the drill's own build gives it.
 set -u
 source=$1
 source "$(dirname "$0")/skip_without_tools.sh" dpkg-buildflags blhc
@@ -28,24 +29,18 @@ cmake --build "$scratch/build" --verbose --target addition-drill >>"$scratch/bui
   exit 1
 }
 
-failed=0
-findings=$(blhc --all "$scratch/build.log" 2>&1) || {
-  echo "blhc finds:"
-  echo "$findings"
-  failed=1
-}
+source "$(dirname "$0")/failures.sh"
+findings=$(blhc --all "$scratch/build.log" 2>&1) || fail "blhc finds:"$'\n'"$findings"
 packager=$(grep -o -- '-O[0-3s]' <<<"$CXXFLAGS" | tail -n 1)
 compiles=$(grep -E -- ' -c [^ ]+\.cpp' "$scratch/build.log")
-[ -n "$compiles" ] || {
-  echo "no compile in the build's log"
-  failed=1
-}
+[ -n "$compiles" ] || fail "no compile in the build's log"
 while read -r line; do
   last=$(grep -o -- ' -O[0-3s]' <<<"$line" | tail -n 1)
-  [ "$last" = " $packager" ] || {
-    echo "the last optimisation is${last:- none}, not the packager's $packager: $line"
-    failed=1
-  }
+  [ "$last" = " $packager" ] ||
+    fail "the last optimisation is${last:- none}, not the packager's $packager: $line"
 done <<<"$compiles"
 [ $failed = 0 ] && echo "blhc finds nothing; $(wc -l <<<"$compiles") compiles end with $packager"
+# The packager's flags take nothing away of the drill's own protections.
+bash "$(dirname "$0")/hardened_build_test.sh" "$scratch/build/addition-drill" with-checked-calls \
+  with-debugging-information || failed=1
 exit $failed

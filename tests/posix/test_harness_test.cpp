@@ -30,7 +30,7 @@ bool ignoresBrokenPipes(pid_t child) {
 }
 
 bool testIgnoresBrokenPipes() {
-  struct sigaction now {};
+  struct sigaction now = {};
   sigaction(SIGPIPE, nullptr, &now);
   return now.sa_handler == SIG_IGN;
 }

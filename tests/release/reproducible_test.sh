@@ -1,48 +1,58 @@
 #!/usr/bin/env bash
 # Builds the release twice from the commit checked out (what is committed, not what is not), each
 # time with tools/release in a clean clone of its own: in other folders, at other times, in other
-# time zones and locales and under other umasks. Every file of the two dist/ must be the same
-# bytes; where they differ, diffoscope shows what differs inside them, and so the cause.
+# time zones and locales and under other umasks, the second on another file system (a tmpfs,
+# /dev/shm, which lists a folder's files in another order than a disc's). Every file of the two
+# dist/ must be the same bytes; where they differ, diffoscope shows what differs inside them, and
+# so the cause.
 #
 #   tests/release/reproducible_test.sh
 set -euo pipefail
 source=$(cd "$(dirname "$0")/../.." && pwd)
 "$source/tools/install-packages" diffoscope-minimal msitools
 scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+# The second build's clone on a tmpfs where there is one and the first's file system is another.
+other=$scratch
+if [ "$(stat -f -c %T /dev/shm 2>/dev/null)" = tmpfs ] &&
+  [ "$(stat -f -c %T "$scratch")" != tmpfs ]; then
+  other=$(mktemp -d /dev/shm/reproducible.XXXXXX)
+else
+  echo "note: both builds on one file system, $(stat -f -c %T "$scratch")"
+fi
+trap 'rm -rf "$scratch" "$other"' EXIT
 
-# run NAME TZ LOCALE UMASK: tools/release in a clone of its own named NAME.
+# run FOLDER NAME TZ LOCALE UMASK: tools/release in a clone of its own, FOLDER/NAME.
 run() {
-  git clone --quiet --no-local "$source" "$scratch/$1"
+  git clone --quiet --no-local "$source" "$1/$2"
   (
-    umask "$4"
-    cd "$scratch/$1"
-    TZ=$2 LC_ALL=$3 LANG=$3 tools/release >"$scratch/$1.log" 2>&1
+    umask "$5"
+    cd "$1/$2"
+    TZ=$3 LC_ALL=$4 LANG=$4 tools/release >"$1/$2.log" 2>&1
   ) || {
-    echo "tools/release failed in $1:"
-    tail -n 30 "$scratch/$1.log"
+    echo "tools/release failed in $2:"
+    tail -n 30 "$1/$2.log"
     exit 1
   }
 }
-run first UTC C.UTF-8 022
+run "$scratch" first UTC C.UTF-8 022
 # Another day in the far east of the date line, in the oldest locale.
-run second-build Pacific/Kiritimati POSIX 002
+run "$other" second-build Pacific/Kiritimati POSIX 002
 
 files=$(cd "$scratch/first/dist" && LC_ALL=C ls)
-[ "$files" = "$(cd "$scratch/second-build/dist" && LC_ALL=C ls)" ] || {
+[ "$files" = "$(cd "$other/second-build/dist" && LC_ALL=C ls)" ] || {
   echo "the two releases hold other files:"
-  diff <(cd "$scratch/first/dist" && LC_ALL=C ls) <(cd "$scratch/second-build/dist" && LC_ALL=C ls)
+  diff <(cd "$scratch/first/dist" && LC_ALL=C ls) <(cd "$other/second-build/dist" && LC_ALL=C ls)
   exit 1
 }
 different=()
 for file in $files; do
-  cmp -s "$scratch/first/dist/$file" "$scratch/second-build/dist/$file" || different+=("$file")
+  cmp -s "$scratch/first/dist/$file" "$other/second-build/dist/$file" || different+=("$file")
 done
 if ((${#different[@]})); then
   echo "built twice, these differ: ${different[*]}"
   for file in "${different[@]}"; do
     diffoscope --text - --max-text-report-size 200000 \
-      "$scratch/first/dist/$file" "$scratch/second-build/dist/$file" || true
+      "$scratch/first/dist/$file" "$other/second-build/dist/$file" || true
   done
   exit 1
 fi

@@ -16,7 +16,7 @@ void openStandardStreams() {
 }
 
 BrokenPipesIgnored::BrokenPipesIgnored() {
-  struct sigaction ignored {};
+  struct sigaction ignored = {};
   ignored.sa_handler = SIG_IGN;
   sigemptyset(&ignored.sa_mask);
   sigaction(SIGPIPE, &ignored, &before);

@@ -28,7 +28,7 @@ struct BrokenPipesIgnored {
   ~BrokenPipesIgnored();
   BrokenPipesIgnored(const BrokenPipesIgnored&) = delete;
   BrokenPipesIgnored& operator=(const BrokenPipesIgnored&) = delete;
-  struct sigaction before {};
+  struct sigaction before = {};
 };
 
 // The child's wait status once it has ended, or nothing if it runs on past the limit. usage, if

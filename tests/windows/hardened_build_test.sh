@@ -8,17 +8,9 @@ program=$2
 headers=$("$objdump" -p "$program")
 symbols=$("$objdump" -t "$program")
 
-failed=0
-check() {
-  if grep -Eq "$2" <<<"$3"; then
-    echo "has $1"
-  else
-    echo "lacks $1"
-    failed=1
-  fi
-}
-check "a relocatable image (--dynamicbase)" 'DYNAMIC_BASE' "$headers"
-check "data not executable (--nxcompat)" 'NX_COMPAT' "$headers"
-check "64-bit address randomisation (--high-entropy-va)" 'HIGH_ENTROPY_VA' "$headers"
-check "the stack protector" '__stack_chk_fail' "$symbols"
+source "$(dirname "$0")/../posix/failures.sh"
+has "a relocatable image (--dynamicbase)" 'DYNAMIC_BASE' "$headers"
+has "data not executable (--nxcompat)" 'NX_COMPAT' "$headers"
+has "64-bit address randomisation (--high-entropy-va)" 'HIGH_ENTROPY_VA' "$headers"
+has "the stack protector" '__stack_chk_fail' "$symbols"
 exit $failed

@@ -6,8 +6,12 @@ Beside what wine_drill reads, the build passes:
   MSI_VERSION    the version it installs, major.minor.build
   OLDER_MSI      the same package numbered 1.1.0, to upgrade from
   REBUILT_MSI    the same version built again
+  CHANGED_MSI    the same version built with CHANGED_MANUAL, a manual a line longer, in its place
   ZIP            the zip, whose program the package must hold
   MSI_PREFIXES   the folder where each case makes its prefix
+  EPOCH          the build's SOURCE_DATE_EPOCH, which dates the package
+
+MsiSummary reads the package's summary with Debian's python3 and its gi bindings of libmsi.
 """
 
 import glob
@@ -23,6 +27,8 @@ MSI = os.environ["MSI"]
 VERSION = os.environ["MSI_VERSION"]
 OLDER_MSI = os.environ["OLDER_MSI"]
 REBUILT_MSI = os.environ["REBUILT_MSI"]
+CHANGED_MSI = os.environ["CHANGED_MSI"]
+CHANGED_MANUAL = os.environ["CHANGED_MANUAL"]
 ZIP = os.environ["ZIP"]
 WINE_RUNNER = os.environ["WINE_RUN"]
 
@@ -182,6 +188,33 @@ class MsiPackage(unittest.TestCase):
         self.assertInstalledOnce(VERSION)
         self.assertEqual(self.msiexec("/x", REBUILT_MSI), 0)
         self.assertNothingLeft()
+
+    def test_other_build_of_the_version_replaces_it(self):
+        # A fix rebuilt without a new version: another product of the same version, which
+        # replaces the one installed rather than installing beside it.
+        self.assertNotEqual(read_file(CHANGED_MSI), read_file(MSI), "the same package")
+        self.assertEqual(self.msiexec("/i", MSI), 0)
+        self.assertEqual(self.msiexec("/i", CHANGED_MSI), 0)
+        self.assertInstalledOnce(VERSION)
+        manual = os.path.join(self.program_folder(), "addition-drill.txt")
+        self.assertEqual(read_file(manual), read_file(CHANGED_MANUAL), "the new build's manual")
+        self.assertEqual(self.msiexec("/x", CHANGED_MSI), 0)
+        self.assertNothingLeft()
+
+
+class MsiSummary(unittest.TestCase):
+    def test_dated_by_the_build(self):
+        import gi
+
+        gi.require_version("Libmsi", "1.0")
+        from gi.repository import Libmsi
+
+        database = Libmsi.Database.new(MSI, Libmsi.DbFlags.READONLY, None)
+        summary = Libmsi.SummaryInfo.new(database, 0)
+        # FILETIME: 100 ns steps since 1601, 369 years before the epoch's 1970.
+        since_1601 = (int(os.environ["EPOCH"]) + 11644473600) * 10**7
+        for dated in (Libmsi.Property.CREATED_TM, Libmsi.Property.LASTSAVED_TM):
+            self.assertEqual(summary.get_filetime(dated), since_1601, dated)
 
 
 if __name__ == "__main__":

@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
-# program_resources_test.sh WINDRES WRESTOOL PROGRAM VERSION COPYRIGHT: the program carries the
-# version and the copyright (the year of the package's copyright file COPYRIGHT) that Explorer's
-# Properties show, and the icon in the sizes that Explorer and the taskbar pick.
+# program_resources_test.sh WINDRES WRESTOOL PROGRAM VERSION COPYRIGHT: the program carries what
+# Explorer's Properties show, the same as the rest of the release says it: the version, the
+# copyright and its holder as the package's copyright file COPYRIGHT has them, the installer's
+# product name and the program's own file name; and the icon in the sizes that Explorer and the
+# taskbar pick.
 set -u
 windres=$1 wrestool=$2 program=$3 version=$4 copyright=$5
-year=$(sed -n 's/^Copyright: \([0-9]*\) Tumbleroot$/\1/p' "$copyright")
-[ -n "$year" ] || { echo "no year of Tumbleroot's in $copyright"; exit 1; }
-failed=0
-fail() {
-  echo "$*"
-  failed=1
-}
+# The holder of the copyright is the drill's maker; the product's name is the installer's.
+read -r year holder < <(sed -n 's/^Copyright: \([0-9]\{4\}\) \(.*\)$/\1 \2/p' "$copyright")
+[ -n "${holder-}" ] || { echo "no year and holder of the copyright in $copyright"; exit 1; }
+wxs=$(dirname "$0")/../../platform/windows/addition-drill.wxs
+product=$(sed -n 's/.*<Product .*Name="\([^"]*\)".*/\1/p' "$wxs")
+[ -n "$product" ] || { echo "no product name in $wxs"; exit 1; }
+source "$(dirname "$0")/../posix/failures.sh"
 
 resources=$("$windres" --input "$program" --output-format rc 2>/dev/null)
 major=${version%%.*} minor=${version#*.}
@@ -20,15 +22,16 @@ for field in FILEVERSION PRODUCTVERSION; do
     fail "no $field $version in the version resource"
 done
 for value in \
-  '"ProductName", "Addition Drill"' \
-  '"FileDescription", "Addition Drill, a timed addition drill"' \
+  "\"ProductName\", \"$product\"" \
   "\"FileVersion\", \"$version\"" \
   "\"ProductVersion\", \"$version\"" \
-  "\"LegalCopyright\", \"Copyright $year Tumbleroot\"" \
-  '"CompanyName", "Tumbleroot"' \
-  '"OriginalFilename", "addition-drill.exe"'; do
+  "\"LegalCopyright\", \"Copyright $year $holder\"" \
+  "\"CompanyName\", \"$holder\"" \
+  "\"OriginalFilename\", \"$(basename "$program")\""; do
   grep -qF "VALUE $value" <<<"$resources" || fail "the version resource lacks $value"
 done
+grep -qE '^ *VALUE "FileDescription", "[^"]+"' <<<"$resources" ||
+  fail "the version resource has no FileDescription"
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT

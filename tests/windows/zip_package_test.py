@@ -23,13 +23,15 @@ class ZipPackage(unittest.TestCase):
         self.assertEqual(self.zip.namelist(), ["addition-drill.exe", "addition-drill.txt"])
         self.assertEqual(self.zip.read("addition-drill.exe")[:2], b"MZ", "a Windows program")
 
-    def test_entries_are_dated_by_the_build_in_utc_with_no_unix_modes(self):
+    def test_entries_are_dated_by_the_build_in_utc_unpack_writable_with_no_unix_modes(self):
         # A zip's times have two-second steps.
         dated = time.gmtime(EPOCH - EPOCH % 2)[:6]
         for entry in self.zip.infolist():
             self.assertEqual(entry.date_time, dated, entry.filename)
             self.assertEqual(entry.create_system, 0, "made on Windows: " + entry.filename)
             self.assertEqual(entry.external_attr >> 16, 0, "no Unix mode: " + entry.filename)
+            # Windows' read-only attribute, which Explorer unpacks the file with.
+            self.assertEqual(entry.external_attr & 0x01, 0, "unpacks writable: " + entry.filename)
 
     def test_manual_reads_in_any_windows_editor_and_tells_the_windows_keys(self):
         manual = self.zip.read("addition-drill.txt")

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# The source archive of the commit checked out holds exactly its tracked files, under one top
+# folder, owned by root; unpacked where there is no git repository, it builds and passes every
+# test of `cmake --workflow --preset check`. Its files are dated by the commit's time, which a
+# build without the history dates its artefacts by, as a clone's build does by the commit.
+#
+#   tests/release/source_archive_test.sh
+set -euo pipefail
+source=$(cd "$(dirname "$0")/../.." && pwd)
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+source "$source/tests/posix/failures.sh"
+
+commit=$(git -C "$source" rev-parse HEAD)
+version=$(sed -n 's/^project(addition-drill VERSION \([0-9.]*\).*/\1/p' "$source/CMakeLists.txt")
+archive=$scratch/addition-drill-$version.tar.xz
+unset SOURCE_DATE_EPOCH
+"$source/tools/make-source-archive" "$archive" "$commit"
+
+top=addition-drill-$version
+listing=$(tar -tJf "$archive")
+outside=$(grep -v -e "^$top/" <<<"$listing" || true)
+[ -z "$outside" ] || fail "entries outside the top folder $top/: $outside"
+files=$(grep -v '/$' <<<"$listing" | sed "s|^$top/||" | LC_ALL=C sort)
+diff <(git -C "$source" ls-tree -r --name-only "$commit" | LC_ALL=C sort) - <<<"$files" ||
+  fail "the archive holds other files than the commit's (< the commit's, > the archive's)"
+owners=$(tar --numeric-owner -tvJf "$archive" | awk '$2 != "0/0"')
+[ -z "$owners" ] || fail "entries not owned by root: $owners"
+((failed)) && exit 1
+echo "holds the commit's $(wc -l <<<"$files") files under $top/, owned by root"
+
+# Unpacked below a folder git is told not to look above, so that no repository holds it.
+mkdir "$scratch/unpacked"
+tar -xJf "$archive" -C "$scratch/unpacked"
+export GIT_CEILING_DIRECTORIES=$scratch/unpacked
+cd "$scratch/unpacked/$top"
+if git rev-parse --git-dir >/dev/null 2>&1; then
+  fail "the unpacked source is inside a git repository"
+fi
+dated=$(stat -c %Y CMakeLists.txt)
+[ "$dated" = "$(git -C "$source" log -1 --format=%ct "$commit")" ] ||
+  fail "the unpacked CMakeLists.txt is dated $dated, not by its commit"
+((failed)) && exit 1
+cmake --workflow --preset check >"$scratch/check.log" 2>&1 || {
+  tail -n 40 "$scratch/check.log"
+  echo "cmake --workflow --preset check fails in the unpacked source"
+  exit 1
+}
+grep -E 'tests passed' "$scratch/check.log"
+echo "unpacked, dated by its commit and without git, it passes the check"
