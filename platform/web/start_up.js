@@ -10,8 +10,8 @@
 // newest syntax (?., ??, await, destructuring), which the build's minifier does not take.
 Module.instantiateWasm = (imports, receiveInstance) => {
   // The linked script's own name of the WebAssembly: the site's file, or the one file's data:
-  // address.
-  const file = wasmBinaryFile;
+  // address. Newer toolchains name it only after asking this hook, through findWasmBinary.
+  const file = typeof wasmBinaryFile === 'string' ? wasmBinaryFile : findWasmBinary();
   const oneFile = file.startsWith('data:');
   const name = oneFile ? 'its WebAssembly' : file.split('/').pop();
   const check = oneFile ? '' : ' The page check.html beside this one shows what the server sends.';
