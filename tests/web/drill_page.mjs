@@ -32,15 +32,15 @@ const puppeteer = nodeModules('puppeteer-core');
 // axe-core's script, to be run inside the page.
 export const AXE_SCRIPT = readFileSync(nodeModules.resolve('axe-core/axe.min.js'), 'utf8');
 
-// The drill's fixed texts, read from the header the unit tests use, so both check the same words.
+// The drill's fixed texts, read from the words the unit tests check too: a list is its items
+// joined. FIRST_SET is the announcement of a first set, whose limit is 6 seconds.
 export const dialogue = (() => {
-  const header = readFileSync(join(here, '../support/dialogue_text.hpp'), 'latin1');
+  const words = JSON.parse(readFileSync(join(here, '../support/dialogue.json'), 'utf8'));
   const texts = {};
-  for (const [, name, literals] of header.matchAll(/constexpr const char\* (\w+) =([^;]*);/g)) {
-    texts[name] = [...literals.matchAll(/"((?:[^"\\]|\\.)*)"/g)]
-                      .map(([, literal]) => literal.replace(/\\n/g, '\n').replace(/\\(.)/g, '$1'))
-                      .join('');
+  for (const [name, text] of Object.entries(words)) {
+    texts[name] = Array.isArray(text) ? text.join('') : text;
   }
+  texts.FIRST_SET = texts.ANNOUNCEMENT.replace('{seconds}', '6');
   return texts;
 })();
 
