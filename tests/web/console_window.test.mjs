@@ -754,11 +754,32 @@ describe(`the drill's page (${FORM})`, () => {
                   `text of ${setting.textSize} px; ${what}`);
             }
             assert.ok(typing.caretInSight, `the caret in sight: ${JSON.stringify(typing)}`);
-            assert.match(typing.lastRow, new RegExp(`= {2}${String(sum).slice(0, 1)}$`));
-            assert.ok(judged.shown.includes(`=  ${sum}\n\n  Right!`), judged.shown);
+            // As stored, or narrowed where the view is narrower than the problem.
+            assert.match(typing.lastRow, new RegExp(`= {0,2}${String(sum).slice(0, 1)}$`));
+            assert.match(judged.shown, new RegExp(`= {0,2}${sum}\n\n  Right!`));
           });
     }
   }
+
+  // All the settings at once on the smallest phone, where the view is about 13 columns by 9 rows.
+  play(
+      'on the smallest phone with all the settings, keeps a problem on one row', {
+        ...settingScreen(SETTING_SCREENS[0]),
+        inBrowser: () => withFonts({minimum: 24, standard: 24}),
+        skip: BROWSER === 'webkit' && 'WebDriver classic cannot set the screen\'s size',
+      },
+      async (page) => {
+        // Where the engine's driver can add it.
+        if (BROWSER === 'chromium') {
+          await addUserStyle(page, SETTINGS[2].userStyle);
+        }
+        const {sum, typing} = await answerMeasured(page);
+        const what = JSON.stringify(typing);
+        assert.ok(typing.columns < 20, `a view narrower than the problem; ${what}`);
+        assert.match(
+            typing.lastRow, new RegExp(`^\\d+ ?\\+ ?\\d+ ?= ?${String(sum).slice(0, 1)}$`),
+            `the problem, "=" and the answer on one row; ${what}`);
+      });
 
   play(
       'wraps the stored lines to the view\'s width between words, and turned back shows them as stored',

@@ -326,11 +326,12 @@ export async function pressWithControl(page, key) {
 }
 
 // The problem waiting for its answer at the foot of the text: its two addends. Call it once
-// the answer to the problem before has been typed.
+// the answer to the problem before has been typed. A view narrower than the problem narrows its
+// blanks.
 export async function waitForProblem(page) {
   const text = await waitForScreen(
-      page, (text) => /^ {4}\d+ {2}\+ {2}\d+ {2}= *$/m.test(text.trimEnd().split('\n').at(-1)));
-  const [, first, second] = text.trimEnd().split('\n').at(-1).match(/(\d+) {2}\+ {2}(\d+)/);
+      page, (text) => /^ *\d+ *\+ *\d+ *= *$/m.test(text.trimEnd().split('\n').at(-1)));
+  const [, first, second] = text.trimEnd().split('\n').at(-1).match(/(\d+) *\+ *(\d+)/);
   return {first: Number(first), second: Number(second), sum: Number(first) + Number(second)};
 }
 
