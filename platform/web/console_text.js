@@ -121,12 +121,21 @@ Module.consoleText = (finishLine) => {
     return narrowedRow(row, used, 1) ?? narrowedRow(row, used, 0);
   }
 
+  // A view of fewer rows than a late verdict, its blank rows and the next problem need at the
+  // narrowest width shows no blank rows, so that the verdict's first words are still in sight when
+  // the next problem comes.
+  const FOLDING_ROWS = 12;
+
   // The view's rows over the whole store: each the stored line and its columns from start to end
   // (and a narrowed problem line the text it shows, with the places of its columns).
   function wrappedRows() {
     const rows = [];
+    const folding = viewRows < FOLDING_ROWS;
     for (let row = 0; row < STORE_LINES; ++row) {
-      const used = viewColumns < COLUMNS ? usedColumns(row) : 1;
+      const used = viewColumns < COLUMNS || folding ? usedColumns(row) : 1;
+      if (folding && used === 0) {
+        continue;  // never the cursor's line, which uses its cell
+      }
       const problem = viewColumns < COLUMNS ? problemRow(row, used) : null;
       if (problem !== null) {
         rows.push(problem);

@@ -91,6 +91,30 @@ test('a problem wider than the view narrows its blanks to stay on one row with i
   assert.deepEqual(finished, [{line: '7', ending: 0}]);
 });
 
+test('a view too short for a verdict and the next problem folds its blank rows', () => {
+  const written = '  Sorry, you didn\'t answer within 6 seconds.\n\n' +
+      '  However, you did get the correct answer.\n\n    8  +  1  =  ';
+  const verdict = ['  Sorry, you', 'didn\'t answer', 'within 6', 'seconds.'];
+  const rightButLate = ['  However, you', 'did get the', 'correct', 'answer.'];
+  const cases = [
+    {rows: 9, shown: [...verdict, ...rightButLate, '8 + 1 = [ ]']},
+    {rows: 12, shown: ['', ...verdict, '', ...rightButLate, '', '8 + 1 = [ ]']},
+  ];
+  for (const {rows, shown: expected} of cases) {
+    const {text, write, shown} = consoleText();
+    write(`  Right!\n\n${written}`);
+    text.resize(14, rows);
+    text.startReading();
+    assert.equal(shown(), expected.join('\n'), `${rows} rows`);
+  }
+  // The cursor on a blank line of its own is shown, as where the drill writes next.
+  const {text, write, shown} = consoleText();
+  write('  Right!\n\n');
+  text.resize(14, 9);
+  text.startReading();
+  assert.equal(shown(), '  Right!\n[ ]');
+});
+
 test('the caret stands where the answer is typed while the drill reads', () => {
   const {text, write, shown} = consoleText();
   write('3 + 4 = ');

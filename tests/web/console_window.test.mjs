@@ -713,7 +713,8 @@ describe(`the drill's page (${FORM})`, () => {
             }
             assert.ok(typing.caretInSight, `the caret in sight: ${JSON.stringify(typing)}`);
             assert.match(typing.lastRow, new RegExp(`= {2}${String(sum).slice(0, 1)}$`));
-            assert.ok(judged.shown.includes(`=  ${sum}\n\n  Right!`), judged.shown);
+            // The blank row between folded in a view too short for a verdict and a problem.
+            assert.match(judged.shown, new RegExp(`=  ${sum}\n+  Right!`));
             if (shown.hasTouch && shown.width >= 768 && shown.height >= 1024) {
               assert.ok(typing.textSize >= 22, `big numbers on a tablet; ${typing.textSize} px`);
             }
@@ -754,16 +755,18 @@ describe(`the drill's page (${FORM})`, () => {
                   `text of ${setting.textSize} px; ${what}`);
             }
             assert.ok(typing.caretInSight, `the caret in sight: ${JSON.stringify(typing)}`);
-            // As stored, or narrowed where the view is narrower than the problem.
+            // As stored, or narrowed where the view is narrower than the problem, and without the
+            // blank rows where it is short.
             assert.match(typing.lastRow, new RegExp(`= {0,2}${String(sum).slice(0, 1)}$`));
-            assert.match(judged.shown, new RegExp(`= {0,2}${sum}\n\n  Right!`));
+            assert.match(judged.shown, new RegExp(`= {0,2}${sum}\n+  Right!`));
           });
     }
   }
 
   // All the settings at once on the smallest phone, where the view is about 13 columns by 9 rows.
   play(
-      'on the smallest phone with all the settings, keeps a problem on one row', {
+      'on the smallest phone with all the settings, keeps a problem on one row and shows each verdict',
+      {
         ...settingScreen(SETTING_SCREENS[0]),
         inBrowser: () => withFonts({minimum: 24, standard: 24}),
         skip: BROWSER === 'webkit' && 'WebDriver classic cannot set the screen\'s size',
@@ -779,6 +782,16 @@ describe(`the drill's page (${FORM})`, () => {
         assert.match(
             typing.lastRow, new RegExp(`^\\d+ ?\\+ ?\\d+ ?= ?${String(sum).slice(0, 1)}$`),
             `the problem, "=" and the answer on one row; ${what}`);
+        // A right answer given late: the verdict's two sentences and the next problem, whose
+        // first words must still be on the screen as the next problem appears.
+        const late = await waitForProblem(page);
+        await sleep(6500);
+        await type(page, `${late.sum}\n`);
+        await waitForLog(page, (lines) => lines.includes(dialogue.LATE_BUT_RIGHT.trim()));
+        await waitForProblem(page);
+        const shown = await screen(page);
+        assert.match(shown, /^ *Sorry, you/m, `the late verdict's first words in sight:\n${shown}`);
+        assert.match(shown, /^ *However, you/m, shown);
       });
 
   play(
