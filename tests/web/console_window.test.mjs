@@ -220,8 +220,18 @@ const measure = (page) => page.evaluate(async () => {
       Math.round(columnWidth / (probe.getBoundingClientRect().width / 80) * 10000) / 100;
   probe.remove();
   const caret = view.querySelector('.caret');
-  const keys =
-      [...document.querySelectorAll('#keypad button')].map((key) => key.getBoundingClientRect());
+  const keyButtons = [...document.querySelectorAll('#keypad button')];
+  const keys = keyButtons.map((key) => key.getBoundingClientRect());
+  // Whether a key's label, as drawn, reaches past the key's border.
+  const labelOutside = (key) => {
+    const border = parseFloat(getComputedStyle(key).borderTopWidth);
+    const box = key.getBoundingClientRect();
+    const label = document.createRange();
+    label.selectNodeContents(key);
+    const drawn = label.getBoundingClientRect();
+    return drawn.left < box.left + border - 0.5 || drawn.right > box.right - border + 0.5 ||
+        drawn.top < box.top + border - 0.5 || drawn.bottom > box.bottom - border + 0.5;
+  };
   const keypad = document.getElementById('keypad');
   const frame = document.querySelector('.window');
   const rows = view.innerText.split('\n');
@@ -244,6 +254,7 @@ const measure = (page) => page.evaluate(async () => {
       inSight: inSight(keypad.getBoundingClientRect()),
       smallest: Math.min(...keys.map((key) => Math.min(key.width, key.height))),
       height: keypad.getBoundingClientRect().height,
+      labelsOutside: keyButtons.filter(labelOutside).map((key) => key.textContent),
     },
     // The height the view leaves empty below it within the screen's part of the window.
     band: document.querySelector('.screen').getBoundingClientRect().bottom -
@@ -707,6 +718,7 @@ describe(`the drill's page (${FORM})`, () => {
               if (seen.keypad !== null) {
                 assert.ok(
                     seen.keypad.inSight && seen.keypad.smallest >= 44, `keys of 44 px; ${what}`);
+                assert.deepEqual(seen.keypad.labelsOutside, [], `labels inside keys; ${what}`);
                 // As large as the room leaves: no empty band taller than a row of the text.
                 assert.ok(seen.band <= seen.textSize * 1.2, `no empty band; ${what}`);
               }
@@ -753,6 +765,10 @@ describe(`the drill's page (${FORM})`, () => {
               assert.ok(
                   seen.textSize >= 0.97 * setting.textSize,
                   `text of ${setting.textSize} px; ${what}`);
+              if (seen.keypad !== null) {
+                assert.ok(seen.keypad.smallest >= 44, `keys of 44 px; ${what}`);
+                assert.deepEqual(seen.keypad.labelsOutside, [], `labels inside keys; ${what}`);
+              }
             }
             assert.ok(typing.caretInSight, `the caret in sight: ${JSON.stringify(typing)}`);
             // As stored, or narrowed where the view is narrower than the problem, and without the
@@ -779,6 +795,8 @@ describe(`the drill's page (${FORM})`, () => {
         const {sum, typing} = await answerMeasured(page);
         const what = JSON.stringify(typing);
         assert.ok(typing.columns < 20, `a view narrower than the problem; ${what}`);
+        assert.ok(typing.keypad.smallest >= 44, `keys of 44 px; ${what}`);
+        assert.deepEqual(typing.keypad.labelsOutside, [], `labels inside keys; ${what}`);
         assert.match(
             typing.lastRow, new RegExp(`^\\d+ ?\\+ ?\\d+ ?= ?${String(sum).slice(0, 1)}$`),
             `the problem, "=" and the answer on one row; ${what}`);
