@@ -312,12 +312,20 @@ Module.consoleWindow = (() => {
     return probe;
   });
 
+  // Beside it, the cell without the reader's own letter spacing and line height, which chooses the
+  // text's size: spacing asked for makes room around the letters, and never makes them smaller.
+  const LINE_HEIGHT = 1.2;
   function measureCell() {
     const [letter, blank] = probes.map((probe) => probe.getBoundingClientRect());
+    const style = getComputedStyle(probes[0]);
+    const size = parseFloat(style.fontSize);
+    const spread = (parseFloat(style.lineHeight) || LINE_HEIGHT * size) / (LINE_HEIGHT * size);
     return {
       width: Math.max(letter.width, blank.width),
       height: letter.height / ROWS,
-      size: parseFloat(getComputedStyle(probes[0]).fontSize),
+      size,
+      unspacedWidth: letter.width - (parseFloat(style.letterSpacing) || 0),
+      unspacedHeight: letter.height / ROWS / spread,
     };
   }
   let fittedCell = null;
@@ -347,10 +355,11 @@ Module.consoleWindow = (() => {
     const roomWidth = screenArea.clientWidth - padding;
     const roomHeight = screenArea.clientHeight;
     view.style.position = '';
-    // The cell for each pixel of the text's size, as the text is drawn now.
+    // The cell for each pixel of the text's size, as the text is drawn now without the reader's
+    // spacing; the columns and rows of the view then count the cell drawn with it.
     const drawn = measureCell();
-    const columnWidth = drawn.width / drawn.size;
-    const lineHeight = drawn.height / drawn.size;
+    const columnWidth = drawn.unspacedWidth / drawn.size;
+    const lineHeight = drawn.unspacedHeight / drawn.size;
     const rem = parseFloat(getComputedStyle(document.documentElement).fontSize);
     const largest = (!consoleKeypad.shown() ? LARGEST_TEXT : LARGEST_TOUCH_TEXT) * rem;
     // The largest size at which all 80 columns and 25 lines fit, within the limits; then as many

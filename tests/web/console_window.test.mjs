@@ -752,10 +752,18 @@ describe(`the drill's page (${FORM})`, () => {
                  'WebDriver classic cannot set the screen\'s size'),
           },
           async (page) => {
+            // Spacing asked for makes room around the letters, never smaller letters: within the
+            // 1 % that the title bar's own spaced line takes from the console's height.
+            const unspaced = setting.userStyle && (await measure(page)).textSize;
             if (setting.userStyle) {
               await addUserStyle(page, setting.userStyle);
             }
             const {sum, typing, judged} = await answerMeasured(page);
+            if (setting.userStyle) {
+              assert.ok(
+                  typing.textSize >= 0.99 * unspaced,
+                  `${unspaced} px without the spacing, ${typing.textSize} px with it`);
+            }
             for (const [moment, seen] of [['typing', typing], ['judged', judged]]) {
               const what = `${moment}: ${JSON.stringify(seen)}`;
               assert.equal(seen.sideways, false, `no sideways scroll; ${what}`);
@@ -778,6 +786,27 @@ describe(`the drill's page (${FORM})`, () => {
           });
     }
   }
+
+  play(
+      'keeps the tablet\'s 22 px text with the text spacing of WCAG 1.4.12', {
+        width: 768,
+        height: 1024,
+        ...PHONE,
+        deviceScaleFactor: 2,
+        skip: chromiumOnly('the style sheet is added by the DevTools protocol'),
+      },
+      async (page) => {
+        const unspaced = await measure(page);
+        await addUserStyle(page, SETTINGS[2].userStyle);
+        await page.waitForFunction(
+            () => getComputedStyle(document.getElementById('console')).lineHeight !== 'normal' &&
+                parseFloat(getComputedStyle(document.getElementById('console')).letterSpacing) > 0);
+        const spaced = await measure(page);
+        const what = `${unspaced.textSize} px without, then ${JSON.stringify(spaced)}`;
+        // Within the 1 % that the title bar's own spaced line takes from the console's height.
+        assert.ok(spaced.textSize >= 22 && spaced.textSize >= 0.99 * unspaced.textSize, what);
+        assert.ok(spaced.columnsFit && spaced.rowsFit && spaced.caretInSight, what);
+      });
 
   // All the settings at once on the smallest phone, where the view is about 13 columns by 9 rows.
   play(
