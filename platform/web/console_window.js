@@ -361,13 +361,16 @@ Module.consoleWindow = (() => {
     const columnWidth = drawn.unspacedWidth / drawn.size;
     const lineHeight = drawn.unspacedHeight / drawn.size;
     const rem = parseFloat(getComputedStyle(document.documentElement).fontSize);
-    const largest = (!consoleKeypad.shown() ? LARGEST_TEXT : LARGEST_TOUCH_TEXT) * rem;
+    // A touch screen keeps its sizing once the keypad has gone with the drill, so the text at the
+    // end is no smaller than during the game and the console fills the keypad's room.
+    const inHand = consoleKeypad.touchScreen();
+    const largest = (!inHand ? LARGEST_TEXT : LARGEST_TOUCH_TEXT) * rem;
     // The largest size at which all 80 columns and 25 lines fit, within the limits; then as many
     // columns and rows as fit the cell drawn at that size. A touch screen held in the hand wants
     // larger text more than all the columns: there the 25 lines alone set the size.
     const linesSize = roomHeight / lineHeight / ROWS;
     const whole = Math.min(roomWidth / columnWidth / COLUMNS, linesSize);
-    const fitted = Math.min(!consoleKeypad.shown() ? whole : linesSize, largest);
+    const fitted = Math.min(!inHand ? whole : linesSize, largest);
     const size = Math.max(SMALLEST_TEXT * rem, Math.floor(fitted * 100) / 100);
     const fontSize = `${size / rem}rem`;
     view.style.fontSize = fontSize;
@@ -386,7 +389,7 @@ Module.consoleWindow = (() => {
     const frameRoom = 2 *
         (parseFloat(frameStyle.getPropertyValue('--window-margin')) +
          parseFloat(frameStyle.getPropertyValue('--window-border')));
-    const windowed = !consoleKeypad.shown() && fitted >= largest &&
+    const windowed = !inHand && fitted >= largest &&
         COLUMNS * cell.width + frameRoom <= roomWidth &&
         ROWS * cell.height + frameRoom <= roomHeight;
     frame.classList.toggle('windowed', windowed);

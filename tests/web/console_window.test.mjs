@@ -646,6 +646,33 @@ describe(`the drill's page (${FORM})`, () => {
       });
 
   play(
+      'after the farewell on a phone, keeps the text\'s size and fills the screen with the console',
+      TOUCH_PHONE, async (page) => {
+        await startSet(page, 4);
+        for (let n = 1; n <= 50; ++n) {
+          const {sum} = await waitForProblem(page);
+          await type(page, `${sum}\n`);
+          await waitForLog(
+              page,
+              (lines) => lines.length >= 2 && lines.at(-2) === 'Right!' ||
+                  lines.at(-1) === dialogue.QUESTION.trim());
+        }
+        // The view wraps the question: the log has it as written.
+        await waitForLog(page, (lines) => lines.at(-1) === dialogue.QUESTION.trim());
+        const playing = await measure(page);
+        await type(page, 'n\n');
+        await exitStatus(page);
+        const ended = await measure(page);
+        const what = `${JSON.stringify(playing)} then ${JSON.stringify(ended)}`;
+        assert.equal(ended.keypad, null, what);
+        assert.ok(ended.textSize >= playing.textSize, `the text keeps its size; ${what}`);
+        assert.ok(Math.abs(ended.windowBottom - ended.visibleHeight) < 1, `to the bottom; ${what}`);
+        assert.ok(ended.band <= ended.textSize * 1.2, `no empty band; ${what}`);
+        assert.ok(ended.viewInSight && !ended.sideways && ended.columnsFit, what);
+        assert.match(ended.lastRow, /html$/, what);
+      });
+
+  play(
       'types from the on-screen keyboard of a tablet, focused by a tap',
       {width: 768, height: 1024, hasTouch: true}, async (page) => {
         await page.evaluate(() => document.activeElement.blur());
