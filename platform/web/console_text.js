@@ -209,6 +209,28 @@ Module.consoleText = (finishLine) => {
     return {before: before.join('\n'), caret, after: after.join('\n')};
   }
 
+  // ---- The stored text, to copy and print
+
+  // The stored lines from first to last as the drill wrote them, trailing blanks left out.
+  function storedLines(first, last) {
+    const lines = [];
+    for (let row = first; row <= last; ++row) {
+      lines.push(text(store[row]).trimEnd());
+    }
+    return lines.join('\n');
+  }
+
+  // The whole store: its lines up to the cursor's, the last the drill has written to.
+  const storedText = () => storedLines(0, cursorRow);
+
+  // The stored lines that the view's rows from first to last (counted from the view's top) show,
+  // each whole, with the blank ones between.
+  function shownStoredLines(first, last) {
+    const rows = wrappedRows();
+    const row = (index) => rows[Math.max(0, Math.min(rows.length - 1, viewTop + index))].row;
+    return storedLines(row(first), row(last));
+  }
+
   // ---- Typing a line
 
   function finishRead(ending) {
@@ -310,6 +332,8 @@ Module.consoleText = (finishLine) => {
     },
     viewRows: () => viewRows,
     shownRows,
+    storedText,
+    shownStoredLines,
     typedText: () => text(line),
     // The drill's read begins: it takes the keys that wait.
     startReading() {

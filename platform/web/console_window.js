@@ -26,6 +26,8 @@ Module.consoleWindow = (() => {
   const keyboard = document.getElementById('keyboard');
   const titleBar = document.getElementById('title');
   const startAgain = document.getElementById('start-again');
+  const copyAll = document.getElementById('copy-all');
+  const printed = document.getElementById('printed');
 
   // A plain <pre> shows the view: its lines of text redrawn whole measured about three times
   // faster than a terminal emulator library, and it leaves the page's own selection and copying
@@ -126,6 +128,7 @@ Module.consoleWindow = (() => {
   // its room.
   function offerToStartAgain() {
     startAgain.hidden = false;
+    copyAll.hidden = false;
     view.classList.add('ended');
     fitToPage();
   }
@@ -164,6 +167,64 @@ Module.consoleWindow = (() => {
 
   const textSelected = () => String(window.getSelection()).length > 0;
 
+  // ---- Copying and printing the stored text
+
+  // The view shows at most 25 rows of the 400 stored lines, wrapped or narrowed to its width: a
+  // copy of the view's text takes the stored lines instead, as a console window's does. A
+  // selection of the whole view (Ctrl+A, or a touch screen's Select all) copies the whole store;
+  // a part of it, every stored line it reaches into, whole.
+  let copyingAll = false;
+
+  function selectAll() {
+    window.getSelection().selectAllChildren(view);
+  }
+
+  // The row of the view at a point of the selection, counted from the view's top.
+  function viewRowAt(node, offset) {
+    const before = document.createRange();
+    before.setStart(view, 0);
+    before.setEnd(node, offset);
+    return before.toString().split('\n').length - 1;
+  }
+
+  function onCopy(event) {
+    const selection = window.getSelection();
+    let copied = null;
+    if (copyingAll) {
+      copied = consoleText.storedText();
+    } else if (selection.rangeCount > 0 && !selection.isCollapsed) {
+      const range = selection.getRangeAt(0);
+      const whole = document.createRange();
+      whole.selectNodeContents(view);
+      const startsBefore = range.compareBoundaryPoints(Range.START_TO_START, whole) <= 0;
+      const endsAfter = range.compareBoundaryPoints(Range.END_TO_END, whole) >= 0;
+      if (startsBefore && endsAfter) {
+        copied = consoleText.storedText();
+      } else if (range.intersectsNode(view)) {
+        const first = startsBefore ? 0 : viewRowAt(range.startContainer, range.startOffset);
+        const last =
+            endsAfter ? consoleText.viewRows() - 1 : viewRowAt(range.endContainer, range.endOffset);
+        copied = consoleText.shownStoredLines(first, last);
+      }
+    }
+    if (copied !== null) {
+      event.preventDefault();
+      event.clipboardData.setData('text/plain', copied);
+    }
+  }
+
+  // After the end, a button copies the whole store through the same copy.
+  function onCopyAll() {
+    copyingAll = true;
+    document.execCommand('copy');
+    copyingAll = false;
+  }
+
+  // Printed, the page is the whole store as text, broken between words at the paper's width.
+  function onBeforePrint() {
+    printed.textContent = consoleText.storedText();
+  }
+
   // A control key's letter. Where the layout's letters are not Latin (Cyrillic, Greek), the key
   // is known by its place on the keyboard.
   function controlLetter(event) {
@@ -188,10 +249,15 @@ Module.consoleWindow = (() => {
       SCROLL_KEYS[key]();
       return;
     }
+    const letter = control ? controlLetter(event) : '';
+    if (control && letter === 'a' && !event.shiftKey) {
+      event.preventDefault();  // the console's text, not the field's
+      selectAll();
+      return;
+    }
     if (state !== 'running' || event.metaKey) {
       return;  // the page's own keys, such as copying, work as always
     }
-    const letter = control ? controlLetter(event) : '';
     // A key the console takes brings the focus back to it, so its ring shows where keys go.
     const taken = () => {
       event.preventDefault();
@@ -283,13 +349,13 @@ Module.consoleWindow = (() => {
   // one), unless it selected text to copy. Outside the console, the press does not take the
   // focus away at all, so the on-screen keyboard stays up.
   function onPointerDown(event) {
-    if (!view.contains(event.target) && event.target !== startAgain) {
+    if (!view.contains(event.target) && event.target !== startAgain && event.target !== copyAll) {
       event.preventDefault();
     }
   }
 
   function onClick(event) {
-    if (!textSelected() && event.target !== startAgain) {
+    if (!textSelected() && event.target !== startAgain && event.target !== copyAll) {
       keyboard.focus({preventScroll: true});
     }
   }
@@ -409,6 +475,9 @@ Module.consoleWindow = (() => {
   }, {passive: true});
   view.addEventListener('touchmove', onTouchMove, {passive: false});
   startAgain.addEventListener('click', () => location.reload());
+  copyAll.addEventListener('click', onCopyAll);
+  document.addEventListener('copy', onCopy);
+  window.addEventListener('beforeprint', onBeforePrint);
   window.addEventListener('resize', fitToPage);
   if (window.visualViewport) {
     window.visualViewport.addEventListener('resize', fitToPage);

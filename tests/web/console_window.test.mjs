@@ -2,7 +2,8 @@
 // the one file opened from disk or from the site served on 127.0.0.1 (ADDITION_DRILL_FORM).
 
 import assert from 'node:assert/strict';
-import {mkdtempSync, readdirSync, rmSync} from 'node:fs';
+import {execFileSync} from 'node:child_process';
+import {mkdtempSync, readdirSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
 import {after, before, describe, it} from 'node:test';
@@ -133,6 +134,19 @@ const POLICIES = {
 };
 
 const lines = (text) => text.split('\n').map((line) => line.trimEnd());
+
+// The text of a printed document, its pages apart (a form feed between), as pdftotext reads it.
+function printedText(pdf) {
+  const folder = mkdtempSync(join(tmpdir(), 'addition-drill-print-'));
+  try {
+    writeFileSync(join(folder, 'printed.pdf'), pdf);
+    return execFileSync(
+        process.env.ADDITION_DRILL_PDFTOTEXT ?? 'pdftotext',
+        ['-layout', join(folder, 'printed.pdf'), '-'], {encoding: 'utf8'});
+  } finally {
+    rmSync(folder, {recursive: true, force: true});
+  }
+}
 
 // Phones held upright and on their side, a tablet and a laptop, in CSS pixels.
 const PHONE = {
@@ -497,6 +511,7 @@ describe(`the drill's page (${FORM})`, () => {
         assert.equal((await screenLines(page))[0], '  sum to compute.', 'line 25 at the top');
         await page.keyboard.press('End');
         assert.deepEqual(await screenLines(page), atCursor);
+        await page.evaluate(() => window.getSelection().removeAllRanges());
         await page.keyboard.press('Home');
         await page.mouse.move(300, 300);
         await page.mouse.wheel({deltaY: 400});
@@ -510,6 +525,7 @@ describe(`the drill's page (${FORM})`, () => {
 
         // 17 lines of greeting, then the prompt: past 400 lines, the oldest are pushed out.
         await refusals(86);
+        await page.evaluate(() => window.getSelection().removeAllRanges());
         await page.keyboard.press('Home');
         const oldest = await screenLines(page);
         assert.ok(!oldest.some((line) => line.includes('Hello.')), 'the greeting is gone');
@@ -670,6 +686,79 @@ describe(`the drill's page (${FORM})`, () => {
         assert.ok(ended.band <= ended.textSize * 1.2, `no empty band; ${what}`);
         assert.ok(ended.viewInSight && !ended.sideways && ended.columnsFit, what);
         assert.match(ended.lastRow, /html$/, what);
+      });
+
+  play(
+      'keeps the game\'s text: Ctrl+A and Ctrl+C copy the whole store, a drag its lines, the drill going on',
+      {width: 360, height: 640, deviceScaleFactor: 2}, async (page) => {
+        // What each copy put in the clipboard, as the page handed it over.
+        await page.evaluate(() => {
+          window.copied = [];
+          window.addEventListener(
+              'copy', (event) => window.copied.push(event.clipboardData.getData('text/plain')));
+        });
+        const lastCopy = () => page.evaluate(() => window.copied.at(-1));
+        await startSet(page, 10);
+        // Each line typed is echoed with its line break, and the drill writes one more.
+        let written = `${dialogue.GREETING}${dialogue.PROMPT}10\n\n${dialogue.FIRST_SET}`;
+        const problemLine = ({first, second}) =>
+            dialogue.PROBLEM.replace('{first}', first).replace('{second}', second);
+        const stored = () => lines(written).join('\n');
+        let problem = await waitForProblem(page);
+        for (let answered = 0; answered < 3; ++answered) {
+          written += `${problemLine(problem)}${problem.sum}\n\n${dialogue.RIGHT}`;
+          await type(page, `${problem.sum}\n`);
+          await waitForLog(page, (lines) => lines.at(-2) === 'Right!');
+          problem = await waitForProblem(page);
+        }
+        written += problemLine(problem);
+        const {rows} = await measure(page);
+        assert.ok(lines(written).length > rows, 'more stored lines than the view shows');
+        await pressWithControl(page, 'a');
+        await pressWithControl(page, 'c');
+        assert.equal(await lastCopy(), stored(), 'Ctrl+A, Ctrl+C: the whole store');
+        // The drill went on: the answer is taken and judged.
+        await type(page, `${problem.sum}\n`);
+        await waitForLog(page, (lines) => lines.at(-2) === 'Right!');
+        written += `${problem.sum}\n\n${dialogue.RIGHT}`;
+        problem = await waitForProblem(page);
+        written += problemLine(problem);
+        // A touch screen's Select all selects the whole page, the console in it.
+        await page.evaluate(() => window.getSelection().selectAllChildren(document.body));
+        await pressWithControl(page, 'c');
+        assert.equal(await lastCopy(), stored(), 'Select all, Ctrl+C: the whole store');
+        // A drag from the first row of the view's top into its third copies the stored lines
+        // those rows show: the greeting's first two, whole, though the view wraps them.
+        await page.evaluate(() => window.getSelection().removeAllRanges());
+        await page.keyboard.press('Home');
+        const box = await page.$eval('#console', (view) => {
+          const {left, top, height} = view.getBoundingClientRect();
+          return {left, top, row: height / view.innerText.split('\n').length};
+        });
+        await page.mouse.move(box.left + 30, box.top + box.row / 2);
+        await page.mouse.down();
+        await page.mouse.move(box.left + 60, box.top + box.row * 2.5, {steps: 5});
+        await page.mouse.up();
+        await pressWithControl(page, 'c');
+        assert.equal(
+            await lastCopy(), lines(dialogue.GREETING).slice(0, 2).join('\n'),
+            'a drag: the stored lines it spans');
+        // Without a selection, Ctrl+C ends the drill; then Copy copies the whole store.
+        await page.evaluate(() => window.getSelection().removeAllRanges());
+        await pressWithControl(page, 'c');
+        assert.equal(await exitStatus(page), 255);
+        await page.click('#copy-all');
+        assert.equal(await lastCopy(), stored(), 'Copy: the whole store');
+        // Printed on a small paper: the whole store on pages of their own, each line broken
+        // between words, and nothing of the window.
+        const printed = printedText(await page.pdf({width: '3in', height: '3in', margin: {}}));
+        const pages = printed.split('\f').filter((text) => text.trim() !== '');
+        assert.ok(pages.length >= 2, `pages: ${pages.length}`);
+        const words = (text) => text.split(/\s+/).filter((word) => word !== '');
+        assert.deepEqual(words(printed), words(stored()), printed);
+        assert.ok(
+            printed.split('\n').some((line) => line.trim() === 'Addition Drill, version 1.2'),
+            `broken at the paper's width:\n${printed}`);
       });
 
   play(
