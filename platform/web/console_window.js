@@ -360,6 +360,17 @@ Module.consoleWindow = (() => {
     }
   }
 
+  // A window given the focus back (by the window manager, or a click on it) gives the field its
+  // focus anew while the drill takes keys, with a focus event of its own: a screen reader that
+  // left focus mode as the window lost the focus goes back to it on the Answer field, rather than
+  // taking the answer's digits for its own moves.
+  function onWindowFocus() {
+    if (state === 'running' && !textSelected()) {
+      keyboard.blur();
+      keyboard.focus({preventScroll: true});
+    }
+  }
+
   const consoleKeypad = Module.consoleKeypad(keyboard, type, () => state === 'running');
 
   // ---- Fitting the view to the visible part of the screen
@@ -479,6 +490,7 @@ Module.consoleWindow = (() => {
   document.addEventListener('copy', onCopy);
   window.addEventListener('beforeprint', onBeforePrint);
   window.addEventListener('resize', fitToPage);
+  window.addEventListener('focus', onWindowFocus);
   if (window.visualViewport) {
     window.visualViewport.addEventListener('resize', fitToPage);
     window.visualViewport.addEventListener('scroll', followVisibleArea);

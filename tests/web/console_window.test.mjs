@@ -762,6 +762,21 @@ describe(`the drill's page (${FORM})`, () => {
       });
 
   play(
+      'gives the Answer field its focus anew when the window gets the focus back', async (page) => {
+        await waitForPrompt(page);
+        await page.evaluate(() => {
+          window.fieldFocused = 0;
+          document.getElementById('keyboard')
+              .addEventListener('focus', () => ++window.fieldFocused);
+          window.dispatchEvent(new FocusEvent('blur'));
+          window.dispatchEvent(new FocusEvent('focus'));
+        });
+        assert.deepEqual(
+            await page.evaluate(() => [window.fieldFocused, document.activeElement.id]),
+            [1, 'keyboard']);
+      });
+
+  play(
       'types from the on-screen keyboard of a tablet, focused by a tap',
       {width: 768, height: 1024, hasTouch: true}, async (page) => {
         await page.evaluate(() => document.activeElement.blur());
