@@ -364,8 +364,14 @@ Module.consoleWindow = (() => {
   // focus anew while the drill takes keys, with a focus event of its own: a screen reader that
   // left focus mode as the window lost the focus goes back to it on the Answer field, rather than
   // taking the answer's digits for its own moves.
+  // Only where the field had the focus as the window lost it: Tab out of the page is left alone.
+  let fieldHadFocus = false;
+  function onWindowBlur() {
+    fieldHadFocus = document.activeElement === keyboard;
+  }
+
   function onWindowFocus() {
-    if (state === 'running' && !textSelected()) {
+    if (state === 'running' && fieldHadFocus && !textSelected()) {
       keyboard.blur();
       keyboard.focus({preventScroll: true});
     }
@@ -490,6 +496,7 @@ Module.consoleWindow = (() => {
   document.addEventListener('copy', onCopy);
   window.addEventListener('beforeprint', onBeforePrint);
   window.addEventListener('resize', fitToPage);
+  window.addEventListener('blur', onWindowBlur);
   window.addEventListener('focus', onWindowFocus);
   if (window.visualViewport) {
     window.visualViewport.addEventListener('resize', fitToPage);
