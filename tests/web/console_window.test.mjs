@@ -270,6 +270,8 @@ const measure = (page) => page.evaluate(async () => {
       height: keypad.getBoundingClientRect().height,
       labelsOutside: keyButtons.filter(labelOutside).map((key) => key.textContent),
     },
+    // A row of the text as drawn, the reader's line height counted.
+    rowHeight: parseFloat(getComputedStyle(view).lineHeight),
     // The height the view leaves empty below it within the screen's part of the window.
     band: document.querySelector('.screen').getBoundingClientRect().bottom -
         view.getBoundingClientRect().bottom,
@@ -661,9 +663,16 @@ describe(`the drill's page (${FORM})`, () => {
         assert.ok(viewInSight && !sideways);
       });
 
+  // On the smallest phone with all the settings, where the title bar's buttons are widest.
   play(
       'after the farewell on a phone, keeps the text\'s size and fills the screen with the console',
-      TOUCH_PHONE, async (page) => {
+      {
+        ...SETTING_SCREENS[0],
+        inBrowser: () => withFonts({minimum: 24, standard: 24}),
+        skip: chromiumOnly('touch emulation needs the DevTools protocol'),
+      },
+      async (page) => {
+        await addUserStyle(page, SETTINGS[2].userStyle);
         await startSet(page, 4);
         for (let n = 1; n <= 50; ++n) {
           const {sum} = await waitForProblem(page);
@@ -683,9 +692,16 @@ describe(`the drill's page (${FORM})`, () => {
         assert.equal(ended.keypad, null, what);
         assert.ok(ended.textSize >= playing.textSize, `the text keeps its size; ${what}`);
         assert.ok(Math.abs(ended.windowBottom - ended.visibleHeight) < 1, `to the bottom; ${what}`);
-        assert.ok(ended.band <= ended.textSize * 1.2, `no empty band; ${what}`);
+        assert.ok(ended.band <= ended.rowHeight, `no empty band; ${what}`);
         assert.ok(ended.viewInSight && !ended.sideways && ended.columnsFit, what);
         assert.match(ended.lastRow, /html$/, what);
+        const buttons =
+            await page.$$eval('.title-buttons button', (buttons) => buttons.map((button) => {
+              const box = button.getBoundingClientRect();
+              return box.left >= 0 && box.right <= innerWidth && box.width >= 44 &&
+                  box.height >= 44;
+            }));
+        assert.deepEqual(buttons, [true, true], `Copy and Start again in sight; ${what}`);
       });
 
   play(
