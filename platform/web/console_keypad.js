@@ -40,6 +40,8 @@ Module.consoleKeypad = (keyboard, type, running) => {
   return {
     chooseKeyboard,
     shown: () => !keypad.hidden,
+    // A touch screen, where the keypad shows while the drill takes keys.
+    touchScreen: () => coarsePointer.matches,
     // A pointer of another kind, a mouse plugged in or taken away, calls onChange.
     onPointerChange(onChange) {
       coarsePointer.addEventListener('change', onChange);

@@ -40,6 +40,8 @@ Module.consoleText = (finishLine) => {
 
   // ---- The store and the view
 
+  const text = (codes) => String.fromCharCode.apply(null, codes);
+
   function startNewLine() {
     cursorColumn = 0;
     if (cursorRow < STORE_LINES - 1) {
@@ -87,11 +89,58 @@ Module.consoleText = (finishLine) => {
     return end;
   }
 
-  // The view's rows over the whole store: each the stored line and its columns from start to end.
+  // A problem waiting for its answer or answered: its addends, "+" and "=", set apart by blanks.
+  const PROBLEM_LINE = /^ +\d+ +\+ +\d+ += /;
+
+  // A problem line as one row of a view narrower than it, so that the problem and its answer are
+  // read as one: its indentation left out and each run of blanks inside it narrowed to keep
+  // blanks (one, or where that is still too wide, none). The caret's cell counts as written.
+  // Only the view changes: the store keeps the drill's bytes. null where it still does not fit.
+  function narrowedRow(row, used, keep) {
+    const codes = store[row];
+    let shown = '';
+    const places = [];  // for each stored column, its place in the row shown, or -1
+    let blanks = 0;
+    for (let column = 0; column < used; ++column) {
+      const written = codes[column] !== BLANK || (row === cursorRow && column === cursorColumn);
+      if (written || (shown !== '' && blanks < keep)) {
+        places.push(shown.length);
+        shown += String.fromCharCode(codes[column]);
+      } else {
+        places.push(-1);
+      }
+      blanks = written ? 0 : blanks + 1;
+    }
+    return shown.length <= viewColumns ? {row, start: 0, end: used, shown, places} : null;
+  }
+
+  function problemRow(row, used) {
+    if (used <= viewColumns || !PROBLEM_LINE.test(text(store[row].subarray(0, used)))) {
+      return null;
+    }
+    return narrowedRow(row, used, 1) ?? narrowedRow(row, used, 0);
+  }
+
+  // A view of fewer rows than a late verdict, its blank rows and the next problem need at the
+  // narrowest width shows no blank rows, so that the verdict's first words are still in sight when
+  // the next problem comes.
+  const FOLDING_ROWS = 12;
+
+  // The view's rows over the whole store: each the stored line and its columns from start to end
+  // (and a narrowed problem line the text it shows, with the places of its columns).
   function wrappedRows() {
     const rows = [];
+    const folding = viewRows < FOLDING_ROWS;
     for (let row = 0; row < STORE_LINES; ++row) {
-      const used = viewColumns < COLUMNS ? usedColumns(row) : 1;
+      const used = viewColumns < COLUMNS || folding ? usedColumns(row) : 1;
+      if (folding && used === 0) {
+        continue;  // never the cursor's line, which uses its cell
+      }
+      const problem = viewColumns < COLUMNS ? problemRow(row, used) : null;
+      if (problem !== null) {
+        rows.push(problem);
+        continue;
+      }
       let start = 0;
       do {
         const end = rowEnd(row, start, used);
@@ -134,8 +183,6 @@ Module.consoleText = (finishLine) => {
     scrollTo(cursorRowIn(rows) - viewRows + 1, rows);
   }
 
-  const text = (codes) => String.fromCharCode.apply(null, codes);
-
   // The view's rows as text, trailing blanks left out: those before the caret's, the caret's
   // character, and those after it. The caret stands at the typing position while the drill reads;
   // without it (caret null) all the rows are before.
@@ -146,12 +193,13 @@ Module.consoleText = (finishLine) => {
     const before = [];
     const after = [];
     let caret = null;
-    shown.forEach(({row, start, end}, index) => {
-      const rowText = text(store[row].subarray(start, end));
+    shown.forEach(({row, start, end, shown: narrowed, places}, index) => {
+      const rowText = narrowed ?? text(store[row].subarray(start, end));
       if (index === cursor) {
-        before.push(rowText.slice(0, cursorColumn - start));
-        caret = rowText[cursorColumn - start];
-        after.push(rowText.slice(cursorColumn - start + 1).trimEnd());
+        const at = places ? places[cursorColumn] : cursorColumn - start;
+        before.push(rowText.slice(0, at));
+        caret = rowText[at];
+        after.push(rowText.slice(at + 1).trimEnd());
       } else if (caret === null) {
         before.push(rowText.trimEnd());
       } else {
@@ -159,6 +207,28 @@ Module.consoleText = (finishLine) => {
       }
     });
     return {before: before.join('\n'), caret, after: after.join('\n')};
+  }
+
+  // ---- The stored text, to copy and print
+
+  // The stored lines from first to last as the drill wrote them, trailing blanks left out.
+  function storedLines(first, last) {
+    const lines = [];
+    for (let row = first; row <= last; ++row) {
+      lines.push(text(store[row]).trimEnd());
+    }
+    return lines.join('\n');
+  }
+
+  // The whole store: its lines up to the cursor's, the last the drill has written to.
+  const storedText = () => storedLines(0, cursorRow);
+
+  // The stored lines that the view's rows from first to last (counted from the view's top) show,
+  // each whole, with the blank ones between.
+  function shownStoredLines(first, last) {
+    const rows = wrappedRows();
+    const row = (index) => rows[Math.max(0, Math.min(rows.length - 1, viewTop + index))].row;
+    return storedLines(row(first), row(last));
   }
 
   // ---- Typing a line
@@ -262,6 +332,8 @@ Module.consoleText = (finishLine) => {
     },
     viewRows: () => viewRows,
     shownRows,
+    storedText,
+    shownStoredLines,
     typedText: () => text(line),
     // The drill's read begins: it takes the keys that wait.
     startReading() {

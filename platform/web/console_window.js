@@ -26,6 +26,8 @@ Module.consoleWindow = (() => {
   const keyboard = document.getElementById('keyboard');
   const titleBar = document.getElementById('title');
   const startAgain = document.getElementById('start-again');
+  const copyAll = document.getElementById('copy-all');
+  const printed = document.getElementById('printed');
 
   // A plain <pre> shows the view: its lines of text redrawn whole measured about three times
   // faster than a terminal emulator library, and it leaves the page's own selection and copying
@@ -126,6 +128,7 @@ Module.consoleWindow = (() => {
   // its room.
   function offerToStartAgain() {
     startAgain.hidden = false;
+    copyAll.hidden = false;
     view.classList.add('ended');
     fitToPage();
   }
@@ -164,6 +167,64 @@ Module.consoleWindow = (() => {
 
   const textSelected = () => String(window.getSelection()).length > 0;
 
+  // ---- Copying and printing the stored text
+
+  // The view shows at most 25 rows of the 400 stored lines, wrapped or narrowed to its width: a
+  // copy of the view's text takes the stored lines instead, as a console window's does. A
+  // selection of the whole view (Ctrl+A, or a touch screen's Select all) copies the whole store;
+  // a part of it, every stored line it reaches into, whole.
+  let copyingAll = false;
+
+  function selectAll() {
+    window.getSelection().selectAllChildren(view);
+  }
+
+  // The row of the view at a point of the selection, counted from the view's top.
+  function viewRowAt(node, offset) {
+    const before = document.createRange();
+    before.setStart(view, 0);
+    before.setEnd(node, offset);
+    return before.toString().split('\n').length - 1;
+  }
+
+  function onCopy(event) {
+    const selection = window.getSelection();
+    let copied = null;
+    if (copyingAll) {
+      copied = consoleText.storedText();
+    } else if (selection.rangeCount > 0 && !selection.isCollapsed) {
+      const range = selection.getRangeAt(0);
+      const whole = document.createRange();
+      whole.selectNodeContents(view);
+      const startsBefore = range.compareBoundaryPoints(Range.START_TO_START, whole) <= 0;
+      const endsAfter = range.compareBoundaryPoints(Range.END_TO_END, whole) >= 0;
+      if (startsBefore && endsAfter) {
+        copied = consoleText.storedText();
+      } else if (range.intersectsNode(view)) {
+        const first = startsBefore ? 0 : viewRowAt(range.startContainer, range.startOffset);
+        const last =
+            endsAfter ? consoleText.viewRows() - 1 : viewRowAt(range.endContainer, range.endOffset);
+        copied = consoleText.shownStoredLines(first, last);
+      }
+    }
+    if (copied !== null) {
+      event.preventDefault();
+      event.clipboardData.setData('text/plain', copied);
+    }
+  }
+
+  // After the end, a button copies the whole store through the same copy.
+  function onCopyAll() {
+    copyingAll = true;
+    document.execCommand('copy');
+    copyingAll = false;
+  }
+
+  // Printed, the page is the whole store as text, broken between words at the paper's width.
+  function onBeforePrint() {
+    printed.textContent = consoleText.storedText();
+  }
+
   // A control key's letter. Where the layout's letters are not Latin (Cyrillic, Greek), the key
   // is known by its place on the keyboard.
   function controlLetter(event) {
@@ -188,10 +249,15 @@ Module.consoleWindow = (() => {
       SCROLL_KEYS[key]();
       return;
     }
+    const letter = control ? controlLetter(event) : '';
+    if (control && letter === 'a' && !event.shiftKey) {
+      event.preventDefault();  // the console's text, not the field's
+      selectAll();
+      return;
+    }
     if (state !== 'running' || event.metaKey) {
       return;  // the page's own keys, such as copying, work as always
     }
-    const letter = control ? controlLetter(event) : '';
     // A key the console takes brings the focus back to it, so its ring shows where keys go.
     const taken = () => {
       event.preventDefault();
@@ -283,13 +349,30 @@ Module.consoleWindow = (() => {
   // one), unless it selected text to copy. Outside the console, the press does not take the
   // focus away at all, so the on-screen keyboard stays up.
   function onPointerDown(event) {
-    if (!view.contains(event.target) && event.target !== startAgain) {
+    if (!view.contains(event.target) && event.target !== startAgain && event.target !== copyAll) {
       event.preventDefault();
     }
   }
 
   function onClick(event) {
-    if (!textSelected() && event.target !== startAgain) {
+    if (!textSelected() && event.target !== startAgain && event.target !== copyAll) {
+      keyboard.focus({preventScroll: true});
+    }
+  }
+
+  // A window given the focus back (by the window manager, or a click on it) gives the field its
+  // focus anew while the drill takes keys, with a focus event of its own: a screen reader that
+  // left focus mode as the window lost the focus goes back to it on the Answer field, rather than
+  // taking the answer's digits for its own moves.
+  // Only where the field had the focus as the window lost it: Tab out of the page is left alone.
+  let fieldHadFocus = false;
+  function onWindowBlur() {
+    fieldHadFocus = document.activeElement === keyboard;
+  }
+
+  function onWindowFocus() {
+    if (state === 'running' && fieldHadFocus && !textSelected()) {
+      keyboard.blur();
       keyboard.focus({preventScroll: true});
     }
   }
@@ -312,12 +395,20 @@ Module.consoleWindow = (() => {
     return probe;
   });
 
+  // Beside it, the cell without the reader's own letter spacing and line height, which chooses the
+  // text's size: spacing asked for makes room around the letters, and never makes them smaller.
+  const LINE_HEIGHT = 1.2;
   function measureCell() {
     const [letter, blank] = probes.map((probe) => probe.getBoundingClientRect());
+    const style = getComputedStyle(probes[0]);
+    const size = parseFloat(style.fontSize);
+    const spread = (parseFloat(style.lineHeight) || LINE_HEIGHT * size) / (LINE_HEIGHT * size);
     return {
       width: Math.max(letter.width, blank.width),
       height: letter.height / ROWS,
-      size: parseFloat(getComputedStyle(probes[0]).fontSize),
+      size,
+      unspacedWidth: letter.width - (parseFloat(style.letterSpacing) || 0),
+      unspacedHeight: letter.height / ROWS / spread,
     };
   }
   let fittedCell = null;
@@ -347,18 +438,22 @@ Module.consoleWindow = (() => {
     const roomWidth = screenArea.clientWidth - padding;
     const roomHeight = screenArea.clientHeight;
     view.style.position = '';
-    // The cell for each pixel of the text's size, as the text is drawn now.
+    // The cell for each pixel of the text's size, as the text is drawn now without the reader's
+    // spacing; the columns and rows of the view then count the cell drawn with it.
     const drawn = measureCell();
-    const columnWidth = drawn.width / drawn.size;
-    const lineHeight = drawn.height / drawn.size;
+    const columnWidth = drawn.unspacedWidth / drawn.size;
+    const lineHeight = drawn.unspacedHeight / drawn.size;
     const rem = parseFloat(getComputedStyle(document.documentElement).fontSize);
-    const largest = (!consoleKeypad.shown() ? LARGEST_TEXT : LARGEST_TOUCH_TEXT) * rem;
+    // A touch screen keeps its sizing once the keypad has gone with the drill, so the text at the
+    // end is no smaller than during the game and the console fills the keypad's room.
+    const inHand = consoleKeypad.touchScreen();
+    const largest = (!inHand ? LARGEST_TEXT : LARGEST_TOUCH_TEXT) * rem;
     // The largest size at which all 80 columns and 25 lines fit, within the limits; then as many
     // columns and rows as fit the cell drawn at that size. A touch screen held in the hand wants
     // larger text more than all the columns: there the 25 lines alone set the size.
     const linesSize = roomHeight / lineHeight / ROWS;
     const whole = Math.min(roomWidth / columnWidth / COLUMNS, linesSize);
-    const fitted = Math.min(!consoleKeypad.shown() ? whole : linesSize, largest);
+    const fitted = Math.min(!inHand ? whole : linesSize, largest);
     const size = Math.max(SMALLEST_TEXT * rem, Math.floor(fitted * 100) / 100);
     const fontSize = `${size / rem}rem`;
     view.style.fontSize = fontSize;
@@ -377,7 +472,7 @@ Module.consoleWindow = (() => {
     const frameRoom = 2 *
         (parseFloat(frameStyle.getPropertyValue('--window-margin')) +
          parseFloat(frameStyle.getPropertyValue('--window-border')));
-    const windowed = !consoleKeypad.shown() && fitted >= largest &&
+    const windowed = !inHand && fitted >= largest &&
         COLUMNS * cell.width + frameRoom <= roomWidth &&
         ROWS * cell.height + frameRoom <= roomHeight;
     frame.classList.toggle('windowed', windowed);
@@ -397,7 +492,12 @@ Module.consoleWindow = (() => {
   }, {passive: true});
   view.addEventListener('touchmove', onTouchMove, {passive: false});
   startAgain.addEventListener('click', () => location.reload());
+  copyAll.addEventListener('click', onCopyAll);
+  document.addEventListener('copy', onCopy);
+  window.addEventListener('beforeprint', onBeforePrint);
   window.addEventListener('resize', fitToPage);
+  window.addEventListener('blur', onWindowBlur);
+  window.addEventListener('focus', onWindowFocus);
   if (window.visualViewport) {
     window.visualViewport.addEventListener('resize', fitToPage);
     window.visualViewport.addEventListener('scroll', followVisibleArea);

@@ -53,6 +53,68 @@ test('a narrow view breaks lines between words, inside a word only where it is w
   }
 });
 
+test('a problem wider than the view narrows its blanks to stay on one row with its answer', () => {
+  const cases = [
+    // Wide enough: the problem as stored.
+    {columns: 40, typed: '20', rows: ['    16  +  4  =  20[ ]']},
+    {columns: 13, typed: '', rows: ['16 + 4 = [ ]']},
+    {columns: 13, typed: '20', rows: ['16 + 4 = 20[ ]']},
+    // Where one blank between each is still too wide, none.
+    {columns: 13, written: '    99  +  99  =  ', typed: '198', rows: ['99+99=198[ ]']},
+    // An answer too long for the row even so: the line wraps as stored.
+    {columns: 13, typed: '123456789', rows: ['    16  +  4', '=  123456789[ ]']},
+    // Blanks the learner typed are narrowed with the rest.
+    {columns: 14, typed: '2  0', rows: ['16 + 4 = 2 0[ ]']},
+    // Other lines keep their blanks and wrap.
+    {columns: 13, written: '  Right!  Now ', typed: '7', rows: ['  Right!  Now', '7[ ]']},
+  ];
+  for (const {columns, written = '    16  +  4  =  ', typed, rows} of cases) {
+    const {text, write, shown} = consoleText();
+    write(written);
+    text.resize(columns, 25);
+    text.startReading();
+    text.typeText(typed);
+    assert.equal(shown(), rows.join('\n'), `${columns} columns: ${JSON.stringify(typed)}`);
+  }
+  // The store keeps the drill's bytes: the full width shows them again, and the answer taken is
+  // what was typed.
+  const {text, finished, write, shown} = consoleText();
+  write('    3  +  4  =  ');
+  text.resize(12, 25);
+  text.startReading();
+  text.typeText('7');
+  assert.equal(shown(), '3 + 4 = 7[ ]');
+  text.enqueue('Enter');
+  write('  Right!\n');
+  text.resize(80, 25);
+  assert.equal(shown(), '    3  +  4  =  7\n  Right!');
+  assert.deepEqual(finished, [{line: '7', ending: 0}]);
+});
+
+test('a view too short for a verdict and the next problem folds its blank rows', () => {
+  const written = '  Sorry, you didn\'t answer within 6 seconds.\n\n' +
+      '  However, you did get the correct answer.\n\n    8  +  1  =  ';
+  const verdict = ['  Sorry, you', 'didn\'t answer', 'within 6', 'seconds.'];
+  const rightButLate = ['  However, you', 'did get the', 'correct', 'answer.'];
+  const cases = [
+    {rows: 9, shown: [...verdict, ...rightButLate, '8 + 1 = [ ]']},
+    {rows: 12, shown: ['', ...verdict, '', ...rightButLate, '', '8 + 1 = [ ]']},
+  ];
+  for (const {rows, shown: expected} of cases) {
+    const {text, write, shown} = consoleText();
+    write(`  Right!\n\n${written}`);
+    text.resize(14, rows);
+    text.startReading();
+    assert.equal(shown(), expected.join('\n'), `${rows} rows`);
+  }
+  // The cursor on a blank line of its own is shown, as where the drill writes next.
+  const {text, write, shown} = consoleText();
+  write('  Right!\n\n');
+  text.resize(14, 9);
+  text.startReading();
+  assert.equal(shown(), '  Right!\n[ ]');
+});
+
 test('the caret stands where the answer is typed while the drill reads', () => {
   const {text, write, shown} = consoleText();
   write('3 + 4 = ');

@@ -2,7 +2,8 @@
 // the one file opened from disk or from the site served on 127.0.0.1 (ADDITION_DRILL_FORM).
 
 import assert from 'node:assert/strict';
-import {mkdtempSync, readdirSync, rmSync} from 'node:fs';
+import {execFileSync} from 'node:child_process';
+import {mkdtempSync, readdirSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
 import {after, before, describe, it} from 'node:test';
@@ -134,6 +135,19 @@ const POLICIES = {
 
 const lines = (text) => text.split('\n').map((line) => line.trimEnd());
 
+// The text of a printed document, its pages apart (a form feed between), as pdftotext reads it.
+function printedText(pdf) {
+  const folder = mkdtempSync(join(tmpdir(), 'addition-drill-print-'));
+  try {
+    writeFileSync(join(folder, 'printed.pdf'), pdf);
+    return execFileSync(
+        process.env.ADDITION_DRILL_PDFTOTEXT ?? 'pdftotext',
+        ['-layout', join(folder, 'printed.pdf'), '-'], {encoding: 'utf8'});
+  } finally {
+    rmSync(folder, {recursive: true, force: true});
+  }
+}
+
 // Phones held upright and on their side, a tablet and a laptop, in CSS pixels.
 const PHONE = {
   isMobile: true,
@@ -220,8 +234,18 @@ const measure = (page) => page.evaluate(async () => {
       Math.round(columnWidth / (probe.getBoundingClientRect().width / 80) * 10000) / 100;
   probe.remove();
   const caret = view.querySelector('.caret');
-  const keys =
-      [...document.querySelectorAll('#keypad button')].map((key) => key.getBoundingClientRect());
+  const keyButtons = [...document.querySelectorAll('#keypad button')];
+  const keys = keyButtons.map((key) => key.getBoundingClientRect());
+  // Whether a key's label, as drawn, reaches past the key's border.
+  const labelOutside = (key) => {
+    const border = parseFloat(getComputedStyle(key).borderTopWidth);
+    const box = key.getBoundingClientRect();
+    const label = document.createRange();
+    label.selectNodeContents(key);
+    const drawn = label.getBoundingClientRect();
+    return drawn.left < box.left + border - 0.5 || drawn.right > box.right - border + 0.5 ||
+        drawn.top < box.top + border - 0.5 || drawn.bottom > box.bottom - border + 0.5;
+  };
   const keypad = document.getElementById('keypad');
   const frame = document.querySelector('.window');
   const rows = view.innerText.split('\n');
@@ -244,7 +268,10 @@ const measure = (page) => page.evaluate(async () => {
       inSight: inSight(keypad.getBoundingClientRect()),
       smallest: Math.min(...keys.map((key) => Math.min(key.width, key.height))),
       height: keypad.getBoundingClientRect().height,
+      labelsOutside: keyButtons.filter(labelOutside).map((key) => key.textContent),
     },
+    // A row of the text as drawn, the reader's line height counted.
+    rowHeight: parseFloat(getComputedStyle(view).lineHeight),
     // The height the view leaves empty below it within the screen's part of the window.
     band: document.querySelector('.screen').getBoundingClientRect().bottom -
         view.getBoundingClientRect().bottom,
@@ -486,6 +513,7 @@ describe(`the drill's page (${FORM})`, () => {
         assert.equal((await screenLines(page))[0], '  sum to compute.', 'line 25 at the top');
         await page.keyboard.press('End');
         assert.deepEqual(await screenLines(page), atCursor);
+        await page.evaluate(() => window.getSelection().removeAllRanges());
         await page.keyboard.press('Home');
         await page.mouse.move(300, 300);
         await page.mouse.wheel({deltaY: 400});
@@ -499,6 +527,7 @@ describe(`the drill's page (${FORM})`, () => {
 
         // 17 lines of greeting, then the prompt: past 400 lines, the oldest are pushed out.
         await refusals(86);
+        await page.evaluate(() => window.getSelection().removeAllRanges());
         await page.keyboard.press('Home');
         const oldest = await screenLines(page);
         assert.ok(!oldest.some((line) => line.includes('Hello.')), 'the greeting is gone');
@@ -634,6 +663,135 @@ describe(`the drill's page (${FORM})`, () => {
         assert.ok(viewInSight && !sideways);
       });
 
+  // On the smallest phone with all the settings, where the title bar's buttons are widest.
+  play(
+      'after the farewell on a phone, keeps the text\'s size and fills the screen with the console',
+      {
+        ...SETTING_SCREENS[0],
+        inBrowser: () => withFonts({minimum: 24, standard: 24}),
+        skip: chromiumOnly('touch emulation needs the DevTools protocol'),
+      },
+      async (page) => {
+        await addUserStyle(page, SETTINGS[2].userStyle);
+        await startSet(page, 4);
+        for (let n = 1; n <= 50; ++n) {
+          const {sum} = await waitForProblem(page);
+          await type(page, `${sum}\n`);
+          await waitForLog(
+              page,
+              (lines) => lines.length >= 2 && lines.at(-2) === 'Right!' ||
+                  lines.at(-1) === dialogue.QUESTION.trim());
+        }
+        // The view wraps the question: the log has it as written.
+        await waitForLog(page, (lines) => lines.at(-1) === dialogue.QUESTION.trim());
+        const playing = await measure(page);
+        await type(page, 'n\n');
+        await exitStatus(page);
+        const ended = await measure(page);
+        const what = `${JSON.stringify(playing)} then ${JSON.stringify(ended)}`;
+        assert.equal(ended.keypad, null, what);
+        assert.ok(ended.textSize >= playing.textSize, `the text keeps its size; ${what}`);
+        assert.ok(Math.abs(ended.windowBottom - ended.visibleHeight) < 1, `to the bottom; ${what}`);
+        assert.ok(ended.band <= ended.rowHeight, `no empty band; ${what}`);
+        assert.ok(ended.viewInSight && !ended.sideways && ended.columnsFit, what);
+        assert.match(ended.lastRow, /html$/, what);
+        const buttons =
+            await page.$$eval('.title-buttons button', (buttons) => buttons.map((button) => {
+              const box = button.getBoundingClientRect();
+              return box.left >= 0 && box.right <= innerWidth && box.width >= 44 &&
+                  box.height >= 44;
+            }));
+        assert.deepEqual(buttons, [true, true], `Copy and Start again in sight; ${what}`);
+      });
+
+  play(
+      'keeps the game\'s text: Ctrl+A and Ctrl+C copy the whole store, a drag its lines, the drill going on',
+      {width: 360, height: 640, deviceScaleFactor: 2}, async (page) => {
+        // What each copy put in the clipboard, as the page handed it over.
+        await page.evaluate(() => {
+          window.copied = [];
+          window.addEventListener(
+              'copy', (event) => window.copied.push(event.clipboardData.getData('text/plain')));
+        });
+        const lastCopy = () => page.evaluate(() => window.copied.at(-1));
+        await startSet(page, 10);
+        // Each line typed is echoed with its line break, and the drill writes one more.
+        let written = `${dialogue.GREETING}${dialogue.PROMPT}10\n\n${dialogue.FIRST_SET}`;
+        const problemLine = ({first, second}) =>
+            dialogue.PROBLEM.replace('{first}', first).replace('{second}', second);
+        const stored = () => lines(written).join('\n');
+        let problem = await waitForProblem(page);
+        for (let answered = 0; answered < 3; ++answered) {
+          written += `${problemLine(problem)}${problem.sum}\n\n${dialogue.RIGHT}`;
+          await type(page, `${problem.sum}\n`);
+          await waitForLog(page, (lines) => lines.at(-2) === 'Right!');
+          problem = await waitForProblem(page);
+        }
+        written += problemLine(problem);
+        const {rows} = await measure(page);
+        assert.ok(lines(written).length > rows, 'more stored lines than the view shows');
+        await pressWithControl(page, 'a');
+        await pressWithControl(page, 'c');
+        assert.equal(await lastCopy(), stored(), 'Ctrl+A, Ctrl+C: the whole store');
+        // The drill went on: the answer is taken and judged.
+        await type(page, `${problem.sum}\n`);
+        await waitForLog(page, (lines) => lines.at(-2) === 'Right!');
+        written += `${problem.sum}\n\n${dialogue.RIGHT}`;
+        problem = await waitForProblem(page);
+        written += problemLine(problem);
+        // A touch screen's Select all selects the whole page, the console in it.
+        await page.evaluate(() => window.getSelection().selectAllChildren(document.body));
+        await pressWithControl(page, 'c');
+        assert.equal(await lastCopy(), stored(), 'Select all, Ctrl+C: the whole store');
+        // A drag from the first row of the view's top into its third copies the stored lines
+        // those rows show: the greeting's first two, whole, though the view wraps them.
+        await page.evaluate(() => window.getSelection().removeAllRanges());
+        await page.keyboard.press('Home');
+        const box = await page.$eval('#console', (view) => {
+          const {left, top, height} = view.getBoundingClientRect();
+          return {left, top, row: height / view.innerText.split('\n').length};
+        });
+        await page.mouse.move(box.left + 30, box.top + box.row / 2);
+        await page.mouse.down();
+        await page.mouse.move(box.left + 60, box.top + box.row * 2.5, {steps: 5});
+        await page.mouse.up();
+        await pressWithControl(page, 'c');
+        assert.equal(
+            await lastCopy(), lines(dialogue.GREETING).slice(0, 2).join('\n'),
+            'a drag: the stored lines it spans');
+        // Without a selection, Ctrl+C ends the drill; then Copy copies the whole store.
+        await page.evaluate(() => window.getSelection().removeAllRanges());
+        await pressWithControl(page, 'c');
+        assert.equal(await exitStatus(page), 255);
+        await page.click('#copy-all');
+        assert.equal(await lastCopy(), stored(), 'Copy: the whole store');
+        // Printed on a small paper: the whole store on pages of their own, each line broken
+        // between words, and nothing of the window.
+        const printed = printedText(await page.pdf({width: '3in', height: '3in', margin: {}}));
+        const pages = printed.split('\f').filter((text) => text.trim() !== '');
+        assert.ok(pages.length >= 2, `pages: ${pages.length}`);
+        const words = (text) => text.split(/\s+/).filter((word) => word !== '');
+        assert.deepEqual(words(printed), words(stored()), printed);
+        assert.ok(
+            printed.split('\n').some((line) => line.trim() === 'Addition Drill, version 1.2'),
+            `broken at the paper's width:\n${printed}`);
+      });
+
+  play(
+      'gives the Answer field its focus anew when the window gets the focus back', async (page) => {
+        await waitForPrompt(page);
+        await page.evaluate(() => {
+          window.fieldFocused = 0;
+          document.getElementById('keyboard')
+              .addEventListener('focus', () => ++window.fieldFocused);
+          window.dispatchEvent(new FocusEvent('blur'));
+          window.dispatchEvent(new FocusEvent('focus'));
+        });
+        assert.deepEqual(
+            await page.evaluate(() => [window.fieldFocused, document.activeElement.id]),
+            [1, 'keyboard']);
+      });
+
   play(
       'types from the on-screen keyboard of a tablet, focused by a tap',
       {width: 768, height: 1024, hasTouch: true}, async (page) => {
@@ -707,13 +865,15 @@ describe(`the drill's page (${FORM})`, () => {
               if (seen.keypad !== null) {
                 assert.ok(
                     seen.keypad.inSight && seen.keypad.smallest >= 44, `keys of 44 px; ${what}`);
+                assert.deepEqual(seen.keypad.labelsOutside, [], `labels inside keys; ${what}`);
                 // As large as the room leaves: no empty band taller than a row of the text.
                 assert.ok(seen.band <= seen.textSize * 1.2, `no empty band; ${what}`);
               }
             }
             assert.ok(typing.caretInSight, `the caret in sight: ${JSON.stringify(typing)}`);
             assert.match(typing.lastRow, new RegExp(`= {2}${String(sum).slice(0, 1)}$`));
-            assert.ok(judged.shown.includes(`=  ${sum}\n\n  Right!`), judged.shown);
+            // The blank row between folded in a view too short for a verdict and a problem.
+            assert.match(judged.shown, new RegExp(`=  ${sum}\n+  Right!`));
             if (shown.hasTouch && shown.width >= 768 && shown.height >= 1024) {
               assert.ok(typing.textSize >= 22, `big numbers on a tablet; ${typing.textSize} px`);
             }
@@ -739,10 +899,18 @@ describe(`the drill's page (${FORM})`, () => {
                  'WebDriver classic cannot set the screen\'s size'),
           },
           async (page) => {
+            // Spacing asked for makes room around the letters, never smaller letters: within the
+            // 1 % that the title bar's own spaced line takes from the console's height.
+            const unspaced = setting.userStyle && (await measure(page)).textSize;
             if (setting.userStyle) {
               await addUserStyle(page, setting.userStyle);
             }
             const {sum, typing, judged} = await answerMeasured(page);
+            if (setting.userStyle) {
+              assert.ok(
+                  typing.textSize >= 0.99 * unspaced,
+                  `${unspaced} px without the spacing, ${typing.textSize} px with it`);
+            }
             for (const [moment, seen] of [['typing', typing], ['judged', judged]]) {
               const what = `${moment}: ${JSON.stringify(seen)}`;
               assert.equal(seen.sideways, false, `no sideways scroll; ${what}`);
@@ -752,13 +920,77 @@ describe(`the drill's page (${FORM})`, () => {
               assert.ok(
                   seen.textSize >= 0.97 * setting.textSize,
                   `text of ${setting.textSize} px; ${what}`);
+              if (seen.keypad !== null) {
+                assert.ok(seen.keypad.smallest >= 44, `keys of 44 px; ${what}`);
+                assert.deepEqual(seen.keypad.labelsOutside, [], `labels inside keys; ${what}`);
+              }
             }
             assert.ok(typing.caretInSight, `the caret in sight: ${JSON.stringify(typing)}`);
-            assert.match(typing.lastRow, new RegExp(`= {2}${String(sum).slice(0, 1)}$`));
-            assert.ok(judged.shown.includes(`=  ${sum}\n\n  Right!`), judged.shown);
+            // As stored, or narrowed where the view is narrower than the problem, and without the
+            // blank rows where it is short.
+            assert.match(typing.lastRow, new RegExp(`= {0,2}${String(sum).slice(0, 1)}$`));
+            assert.match(judged.shown, new RegExp(`= {0,2}${sum}\n+  Right!`));
           });
     }
   }
+
+  play(
+      'keeps the tablet\'s 22 px text with the text spacing of WCAG 1.4.12', {
+        width: 768,
+        height: 1024,
+        ...PHONE,
+        deviceScaleFactor: 2,
+        skip: chromiumOnly('the style sheet is added by the DevTools protocol'),
+      },
+      async (page) => {
+        const unspaced = await measure(page);
+        await addUserStyle(page, SETTINGS[2].userStyle);
+        await page.waitForFunction(
+            () => getComputedStyle(document.getElementById('console')).lineHeight !== 'normal' &&
+                parseFloat(getComputedStyle(document.getElementById('console')).letterSpacing) > 0);
+        const spaced = await measure(page);
+        const what = `${unspaced.textSize} px without, then ${JSON.stringify(spaced)}`;
+        // Within the 1 % that the title bar's own spaced line takes from the console's height.
+        assert.ok(spaced.textSize >= 22 && spaced.textSize >= 0.99 * unspaced.textSize, what);
+        assert.ok(spaced.columnsFit && spaced.rowsFit && spaced.caretInSight, what);
+      });
+
+  // All the settings at once on the smallest phone, where the view is about 13 columns by 9 rows.
+  play(
+      'on the smallest phone with all the settings, keeps a problem on one row and shows each verdict',
+      {
+        ...settingScreen(SETTING_SCREENS[0]),
+        inBrowser: () => withFonts({minimum: 24, standard: 24}),
+        skip: BROWSER === 'webkit' && 'WebDriver classic cannot set the screen\'s size',
+      },
+      async (page) => {
+        // Where the engine's driver can add it.
+        if (BROWSER === 'chromium') {
+          await addUserStyle(page, SETTINGS[2].userStyle);
+        }
+        const {sum, typing} = await answerMeasured(page);
+        const what = JSON.stringify(typing);
+        // With the spacing too, and the keypad where touch is emulated, the view is narrower
+        // than the problem as stored.
+        if (BROWSER === 'chromium') {
+          assert.ok(typing.columns < 20, `a view narrower than the problem; ${what}`);
+          assert.ok(typing.keypad.smallest >= 44, `keys of 44 px; ${what}`);
+          assert.deepEqual(typing.keypad.labelsOutside, [], `labels inside keys; ${what}`);
+        }
+        assert.match(
+            typing.lastRow, new RegExp(`^ *\\d+ *\\+ *\\d+ *= *${String(sum).slice(0, 1)}$`),
+            `the problem, "=" and the answer on one row; ${what}`);
+        // A right answer given late: the verdict's two sentences and the next problem, whose
+        // first words must still be on the screen as the next problem appears.
+        const late = await waitForProblem(page);
+        await sleep(6500);
+        await type(page, `${late.sum}\n`);
+        await waitForLog(page, (lines) => lines.includes(dialogue.LATE_BUT_RIGHT.trim()));
+        await waitForProblem(page);
+        const shown = await screen(page);
+        assert.match(shown, /^ *Sorry, you/m, `the late verdict's first words in sight:\n${shown}`);
+        assert.match(shown, /^ *However, you/m, shown);
+      });
 
   play(
       'wraps the stored lines to the view\'s width between words, and turned back shows them as stored',

@@ -32,15 +32,15 @@ const puppeteer = nodeModules('puppeteer-core');
 // axe-core's script, to be run inside the page.
 export const AXE_SCRIPT = readFileSync(nodeModules.resolve('axe-core/axe.min.js'), 'utf8');
 
-// The drill's fixed texts, read from the header the unit tests use, so both check the same words.
+// The drill's fixed texts, read from the words the unit tests check too: a list is its items
+// joined. FIRST_SET is the announcement of a first set, whose limit is 6 seconds.
 export const dialogue = (() => {
-  const header = readFileSync(join(here, '../support/dialogue_text.hpp'), 'latin1');
+  const words = JSON.parse(readFileSync(join(here, '../support/dialogue.json'), 'utf8'));
   const texts = {};
-  for (const [, name, literals] of header.matchAll(/constexpr const char\* (\w+) =([^;]*);/g)) {
-    texts[name] = [...literals.matchAll(/"((?:[^"\\]|\\.)*)"/g)]
-                      .map(([, literal]) => literal.replace(/\\n/g, '\n').replace(/\\(.)/g, '$1'))
-                      .join('');
+  for (const [name, text] of Object.entries(words)) {
+    texts[name] = Array.isArray(text) ? text.join('') : text;
   }
+  texts.FIRST_SET = texts.ANNOUNCEMENT.replace('{seconds}', '6');
   return texts;
 })();
 
@@ -326,11 +326,12 @@ export async function pressWithControl(page, key) {
 }
 
 // The problem waiting for its answer at the foot of the text: its two addends. Call it once
-// the answer to the problem before has been typed.
+// the answer to the problem before has been typed. A view narrower than the problem narrows its
+// blanks.
 export async function waitForProblem(page) {
   const text = await waitForScreen(
-      page, (text) => /^ {4}\d+ {2}\+ {2}\d+ {2}= *$/m.test(text.trimEnd().split('\n').at(-1)));
-  const [, first, second] = text.trimEnd().split('\n').at(-1).match(/(\d+) {2}\+ {2}(\d+)/);
+      page, (text) => /^ *\d+ *\+ *\d+ *= *$/m.test(text.trimEnd().split('\n').at(-1)));
+  const [, first, second] = text.trimEnd().split('\n').at(-1).match(/(\d+) *\+ *(\d+)/);
   return {first: Number(first), second: Number(second), sum: Number(first) + Number(second)};
 }
 

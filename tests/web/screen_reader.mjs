@@ -27,6 +27,7 @@ const COMMANDS = {
   chromium: process.env.ADDITION_DRILL_CHROMIUM ?? '/usr/bin/chromium',
   firefox: process.env.ADDITION_DRILL_FIREFOX ?? '/usr/bin/firefox-esr',
   orca: process.env.ADDITION_DRILL_ORCA ?? 'orca',
+  openbox: process.env.ADDITION_DRILL_OPENBOX ?? 'openbox',
   busLauncher: '/usr/libexec/at-spi-bus-launcher',
 };
 
@@ -264,8 +265,16 @@ async function startDisplay(start) {
 // Starts everything; the answer is the running screen reader, with the browser showing url.
 // browser: 'chromium' or 'firefox'. keyEcho: Orca speaks each key typed. charactersPerSecond: how
 // fast the recording voice "speaks" (0: at once), for interruptions to happen as with a voice.
-export async function startScreenReader(
-    {browser = 'chromium', url, keyEcho = false, charactersPerSecond = 0, timeout = 60000} = {}) {
+// windowManager: the display has openbox, as a desktop has a window manager, which activates the
+// browser's window and takes it away again.
+export async function startScreenReader({
+  browser = 'chromium',
+  url,
+  keyEcho = false,
+  charactersPerSecond = 0,
+  windowManager = false,
+  timeout = 60000
+} = {}) {
   const turn = await takeTurn(timeout * 3);
   const folder = mkdtempSync(join(tmpdir(), 'screen-reader-'));
   watchExit();
@@ -345,6 +354,10 @@ export async function startScreenReader(
         what, ready, wait,
         () => `\n${[...outputs].map(([name, text]) => `--- ${name}:\n${text}`).join('\n')}`);
     env.DISPLAY = await startDisplay(start);
+    if (windowManager) {
+      // openbox with its own defaults and no session.
+      start(COMMANDS.openbox, ['--sm-disable'], {env});
+    }
 
     const bus = start('dbus-daemon', ['--session', '--nofork', '--print-address=1']);
     let busOutput = '';
@@ -468,8 +481,18 @@ export async function startScreenReader(
       const [port] = existsSync(file) ? readFileSync(file, 'utf8').split('\n') : [];
       return port && {protocol: 'cdp', browserURL: `http://127.0.0.1:${port}`};
     }, timeout);
-    // No window manager: the browser's window gets the keyboard by being given it.
-    await run('xdotool', ['windowfocus', '--sync', windowId], env).catch(() => {});
+    // Without a window manager the browser's window gets the keyboard by being given it; with
+    // one, by being activated, as a click on it does.
+    const activate = () =>
+        run('xdotool', [windowManager ? 'windowactivate' : 'windowfocus', '--sync', windowId], env,
+            5000);
+    if (windowManager) {
+      // Until openbox has claimed the screen, xdotool finds no window manager to ask.
+      await waitFor(
+          'openbox activating the window', () => activate().then(() => true, () => false), timeout);
+    } else {
+      await activate().catch(() => {});
+    }
 
     const reader = {
       folder,
@@ -509,6 +532,8 @@ export async function startScreenReader(
         }
       },
       key: (name) => run('xdotool', ['key', '--delay', '40', name], env),
+      // The browser's window given the keyboard, as a click on it does.
+      activate,
       stop,
     };
     return reader;

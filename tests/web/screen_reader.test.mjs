@@ -15,6 +15,9 @@ const puppeteer = nodeModules('puppeteer-core');
 const ENGINE = process.env.ADDITION_DRILL_BROWSER ?? 'chromium';
 const skip =
     ENGINE === 'chromium' || ENGINE === 'firefox' ? false : `Orca is not run with ${ENGINE}`;
+// With a window manager on the display, as on a desktop, whose activations of the window change
+// what Orca does with the keys.
+const WINDOW_MANAGER = Boolean(process.env.ADDITION_DRILL_OPENBOX);
 
 const report = (faults, lines, utterances) =>
     `${faults.join('\n')}\n--- the log:\n${lines.join('\n')}\n--- Orca said:\n${
@@ -132,7 +135,7 @@ test('what was heard is judged against the log\'s lines', () => {
   }
 });
 
-describe(`Orca in ${ENGINE}`, {skip}, () => {
+describe(`Orca in ${ENGINE}${WINDOW_MANAGER ? ' under a window manager' : ''}`, {skip}, () => {
   // Screen readers take turns: a test may first wait for another's to end.
   test(
       'hears the drill\'s dialogue whole, once and in order',
@@ -149,7 +152,8 @@ describe(`Orca in ${ENGINE}`, {skip}, () => {
           await site.close();
         });
         const address = `${site.url}${basename(ONE_FILE)}`;
-        reader = await startScreenReader({browser: ENGINE, url: address});
+        reader =
+            await startScreenReader({browser: ENGINE, url: address, windowManager: WINDOW_MANAGER});
         let page;
         ({browser, page} = await pageOf(reader, address));
         const heard = (lines) =>
@@ -171,6 +175,29 @@ describe(`Orca in ${ENGINE}`, {skip}, () => {
           const sum = problem.first + problem.second;
           if (answer === 'late') {
             await sleep(6500);
+          }
+          // The window leaves and comes back before the first answer: Orca must still hand the
+          // keys to the Answer field, digits that are its moves to a heading in browse mode among
+          // them. The learner types "12", sees it in the field, and takes it back.
+          if (WINDOW_MANAGER && answer === 'right') {
+            // Another window of the browser's takes the focus a moment, as a learner's click
+            // elsewhere does, and the learner comes back to the drill's.
+            const elsewhere = await browser.newPage({type: 'window'});
+            await sleep(500);
+            await elsewhere.close();
+            await reader.activate();
+            await sleep(500);
+            await reader.type('12');
+            let typed = '';
+            for (const deadline = Date.now() + 3000; typed !== '12' && Date.now() < deadline;
+                 await sleep(50)) {
+              typed = await page.$eval('#keyboard', (field) => field.value);
+            }
+            assert.equal(
+                typed, '12',
+                report(['the page did not get "12"'], await logLinesOf(page), reader.spoken()));
+            await reader.key('BackSpace');
+            await reader.key('BackSpace');
           }
           await reader.type(`${answer === 'wrong' ? sum + 1 : sum}\n`);
           // The verdict and the next problem.
