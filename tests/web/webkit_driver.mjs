@@ -87,22 +87,53 @@ const LACKING = {
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-// One driver, started for one browser: the driver drives one browser at a time.
+// Whether any process of a process group is still there.
+const groupAlive = (group) => {
+  try {
+    process.kill(-group, 0);
+    return true;
+  } catch {
+    return false;
+  }
+};
+
+// One driver, started for one browser: the driver drives one browser at a time. It runs in a
+// process group of its own, which the browser and its web and network processes join: stopped,
+// it is gone only once they are all gone too, as the network process still writes the profile's
+// caches for a moment after the browser has closed.
 async function startDriver() {
   const port = await freePort();
   const driver = spawn(
       process.env.ADDITION_DRILL_WEBKIT_DRIVER ?? 'WebKitWebDriver', [`--port=${port}`],
-      {env: {...process.env, DISPLAY: await startDisplay()}, stdio: 'ignore'});
+      {env: {...process.env, DISPLAY: await startDisplay()}, stdio: 'ignore', detached: true});
   const gone = new Promise((resolve) => driver.on('exit', resolve));
   driver.on('error', () => {});
-  process.on('exit', () => driver.kill());
+  const killGroup = (signal) => {
+    try {
+      process.kill(-driver.pid, signal);
+    } catch {
+      // Gone already.
+    }
+  };
+  process.on('exit', () => killGroup('SIGKILL'));
+  const stop = async () => {
+    driver.kill();
+    await gone;
+    for (const deadline = Date.now() + 10000; groupAlive(driver.pid) && Date.now() < deadline;) {
+      await sleep(50);
+    }
+    killGroup('SIGKILL');
+    for (const deadline = Date.now() + 5000; groupAlive(driver.pid) && Date.now() < deadline;) {
+      await sleep(50);
+    }
+  };
   const base = `http://127.0.0.1:${port}`;
   for (const deadline = Date.now() + 10000; Date.now() < deadline; await sleep(50)) {
     if (await fetch(`${base}/status`).then(() => true, () => false)) {
-      return {base, stop: () => (driver.kill(), gone)};
+      return {base, stop};
     }
   }
-  driver.kill();
+  killGroup('SIGKILL');
   throw new Error(`WebKitWebDriver did not answer on port ${port}`);
 }
 
