@@ -1,4 +1,4 @@
-#include "console/clock.hpp"
+#include "console/platform.hpp"
 
 #include <emscripten.h>
 

@@ -1,4 +1,4 @@
-#include "console/terminal.hpp"
+#include "console/platform.hpp"
 
 #include <emscripten.h>
 
@@ -10,9 +10,10 @@
 
 namespace {
 
-// How waitForLine reports besides the line's length; console_window.js knows the same values.
-constexpr int LAST_LINE = 0x10000; // the line is the last: the input ends after it
-constexpr int CLOSED_BY_USER = -1; // the user ended the drill with Ctrl+C or Ctrl+Break
+// How waitForLine reports besides the line's length, by the names console_text.js and
+// console_window.js give the same values.
+constexpr int INPUT_ENDS = 0x10000; // the line is the last: the input ends after it
+constexpr int WINDOW_CLOSED = -1;   // the user ended the drill with Ctrl+C or Ctrl+Break
 
 // The line handed over last was the last: the next read gives the end.
 bool lastLineGiven = false;
@@ -36,11 +37,11 @@ std::size_t readInput(char* into, std::size_t room) {
     return 0;
   }
   const int got = waitForLine(into, static_cast<int>(room));
-  if (got == CLOSED_BY_USER) {
+  if (got == WINDOW_CLOSED) {
     endProgram(Ending::closedByUser);
   }
-  lastLineGiven = (got & LAST_LINE) != 0;
-  return static_cast<std::size_t>(got & (LAST_LINE - 1));
+  lastLineGiven = (got & INPUT_ENDS) != 0;
+  return static_cast<std::size_t>(got & (INPUT_ENDS - 1));
 }
 
 void writeOutput(std::string_view bytes) {
