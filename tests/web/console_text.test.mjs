@@ -208,3 +208,48 @@ test('the store keeps the last 400 lines, the cursor\'s among them', () => {
   text.scrollToEnd();
   assert.equal(shown().split('\n').at(-1), 'line 450');
 });
+
+test('a line that fills the view\'s rows to their end keeps the caret in sight, after it', () => {
+  const cases = [
+    // A prompt exactly as wide as the view, at the full width and in a narrow view.
+    {columns: 80, written: 'y'.repeat(80), rows: ['y'.repeat(80), '[ ]']},
+    {columns: 13, written: 'x'.repeat(13), rows: ['x'.repeat(13), '[ ]']},
+    {columns: 20, written: 'Answer (y or n)? abc', rows: ['Answer (y or n)? abc', '[ ]']},
+    // A typed line of 80 characters in a narrow view: whole rows of the view's width.
+    {columns: 20, typed: 'a'.repeat(80), rows: [...Array(4).fill('a'.repeat(20)), '[ ]']},
+    // Its last row exactly full, with a blank inside it: not broken at that blank.
+    {
+      columns: 20,
+      typed: `${'a'.repeat(70)} ${'b'.repeat(9)}`,
+      rows: [...Array(3).fill('a'.repeat(20)), `${'a'.repeat(10)} ${'b'.repeat(9)}`, '[ ]']
+    },
+  ];
+  for (const {columns, written = '', typed = '', rows} of cases) {
+    const {text, write, shown} = consoleText();
+    write(written);
+    text.resize(columns, 25);
+    text.startReading();
+    text.typeText(typed);
+    assert.equal(
+        shown(), rows.join('\n'), `${columns} columns: ${JSON.stringify(written + typed)}`);
+  }
+});
+
+test('a paste gives each read its own line, without the control characters it holds', () => {
+  const cases = [
+    // A full line ends at its own line break, and the next answer is the next read's.
+    {pasted: `${'1'.repeat(512)}\n7\n`, lines: ['1'.repeat(512), '7']},
+    {pasted: `${'1'.repeat(513)}\n7\n`, lines: ['1'.repeat(512), '7']},
+    // A tab or a DEL copied with the answer does not enter the line.
+    {pasted: '1\t2\n3\x7f4\n', lines: ['12', '34']},
+  ];
+  for (const {pasted, lines} of cases) {
+    const {text, finished} = consoleText();
+    text.startReading();
+    text.typeText(pasted);
+    while (text.startReading()) {
+      // each read takes the next line waiting
+    }
+    assert.deepEqual(finished.map(({line}) => line), lines, JSON.stringify(pasted.slice(-8)));
+  }
+});
