@@ -6,8 +6,9 @@
 // 127.0.0.1 without a change to the machine.
 
 import assert from 'node:assert/strict';
-import {cpSync, mkdirSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
+import {chmodSync, cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import {request} from 'node:https';
+import {tmpdir} from 'node:os';
 import {join} from 'node:path';
 import {after, before, describe, it} from 'node:test';
 
@@ -39,7 +40,10 @@ import {
 
 const SERVER = process.env.ADDITION_DRILL_SERVER;
 const DIR = process.env.ADDITION_DRILL_SERVER_DIR;
-const ROOT = join(DIR ?? '', 'root');
+// The site's root, where the server's own user may read it: run as root, nginx's and Apache's
+// workers are nobody, who may not reach into a checkout kept in a private folder (as root's home).
+const ROOT = mkdtempSync(join(tmpdir(), 'addition-drill-root-'));
+chmodSync(ROOT, 0o755);
 const NOTES = 'A teacher\'s notes, beside the site.\n';
 const HOME = `<!doctype html><title>The school</title><p>The school's home page.</p>
 <script>document.title += ' (its own inline script ran)';</script>\n`;
@@ -51,7 +55,6 @@ let browser;
 let tls;
 before(async () => {
   rmSync(DIR, {recursive: true, force: true});
-  mkdirSync(ROOT, {recursive: true});
   writeFileSync(join(ROOT, 'index.html'), HOME);
   for (const folder of ['drill', 'moved', 'upload', 'policy', 'cached']) {
     cpSync(SITE_FILES, join(ROOT, `${folder}-files`), {recursive: true});
@@ -70,6 +73,7 @@ before(async () => {
 after(async () => {
   await browser?.close();
   await server?.stop();
+  rmSync(ROOT, {recursive: true, force: true});
 });
 
 // A page of the folder, opened in a context of its own, the drill at its prompt.

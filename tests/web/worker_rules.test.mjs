@@ -3,9 +3,13 @@
 // that redirects, mislabels, answers errors or has another build's files.
 
 import assert from 'node:assert/strict';
-import {createHash} from 'node:crypto';
+import {createHash, webcrypto} from 'node:crypto';
 import {createRequire} from 'node:module';
 import {describe, it} from 'node:test';
+
+// The worker checks a file's bytes with the browser's crypto, which node 18 (Debian 12's) has
+// only by import.
+globalThis.crypto ??= webcrypto;
 
 const {workerRules} = createRequire(import.meta.url)('../../platform/web/worker_rules.js');
 
