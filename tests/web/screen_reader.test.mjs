@@ -156,11 +156,17 @@ describe(`Orca in ${ENGINE}${WINDOW_MANAGER ? ' under a window manager' : ''}`, 
             await startScreenReader({browser: ENGINE, url: address, windowManager: WINDOW_MANAGER});
         let page;
         ({browser, page} = await pageOf(reader, address));
+        // Orca's echo of the keys the learner types and takes back ("2", "1") is the reader's own,
+        // not the drill's: left out of what is judged, as a problem such as "2  +  1  =" is heard
+        // with the same words.
+        const echoes = new Set();
+        const withoutEchoes = (utterances) => utterances.filter((_, at) => !echoes.has(at));
+        const spokenNow = () => withoutEchoes(reader.spoken());
         const heard = (lines) =>
-            reader.waitForSpoken((utterances) => unheard(lines, utterances).length === 0, 15000)
-                .catch(
-                    () => assert.fail(
-                        report(unheard(lines, reader.spoken()), lines, reader.spoken())));
+            reader
+                .waitForSpoken(
+                    (utterances) => unheard(lines, withoutEchoes(utterances)).length === 0, 15000)
+                .catch(() => assert.fail(report(unheard(lines, spokenNow()), lines, spokenNow())));
 
         await heard(await waitForLogOf(page, (lines) => lines.at(-1) === dialogue.PROMPT.trim()));
         await reader.type('10\n');
@@ -170,8 +176,8 @@ describe(`Orca in ${ENGINE}${WINDOW_MANAGER ? ' under a window manager' : ''}`, 
         // but after the time limit of 6 s.
         for (const answer of ['right', 'wrong', 'late']) {
           const before = (await logLinesOf(page)).filter(isProblem).length;
-          const problem = lastProblem(reader.spoken());
-          assert.ok(problem, report(['no problem heard'], await logLinesOf(page), reader.spoken()));
+          const problem = lastProblem(spokenNow());
+          assert.ok(problem, report(['no problem heard'], await logLinesOf(page), spokenNow()));
           const sum = problem.first + problem.second;
           if (answer === 'late') {
             await sleep(6500);
@@ -187,6 +193,7 @@ describe(`Orca in ${ENGINE}${WINDOW_MANAGER ? ' under a window manager' : ''}`, 
             await elsewhere.close();
             await reader.activate();
             await sleep(500);
+            const beforeTyping = reader.spoken().length;
             await reader.type('12');
             let typed = '';
             for (const deadline = Date.now() + 3000; typed !== '12' && Date.now() < deadline;
@@ -198,13 +205,24 @@ describe(`Orca in ${ENGINE}${WINDOW_MANAGER ? ' under a window manager' : ''}`, 
                 report(['the page did not get "12"'], await logLinesOf(page), reader.spoken()));
             await reader.key('BackSpace');
             await reader.key('BackSpace');
+            // The echo of the keys, each alone, as it comes: the "1" taken back last.
+            await reader
+                .waitForSpoken(
+                    (utterances) => utterances.length > beforeTyping && utterances.at(-1) === '1',
+                    3000)
+                .catch(() => {});
+            reader.spoken().forEach((utterance, at) => {
+              if (at >= beforeTyping && /^[12]$/.test(utterance)) {
+                echoes.add(at);
+              }
+            });
           }
           await reader.type(`${answer === 'wrong' ? sum + 1 : sum}\n`);
           // The verdict and the next problem.
           await heard(await waitForLogOf(page, (lines) => lines.filter(isProblem).length > before));
         }
         const lines = await logLinesOf(page);
-        const spoken = reader.spoken();
+        const spoken = spokenNow();
         // Each answer's verdict: the lines between its problem and the next.
         const verdicts = [];
         for (const line of lines.slice(lines.findIndex(isProblem))) {
