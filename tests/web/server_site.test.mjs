@@ -89,8 +89,8 @@ async function closeSound(page) {
   }
 }
 
-// A file's headers as the server sends them, asked for as a browser asks, compression accepted.
-const headersOf = (path) => new Promise((resolve, reject) => {
+// A file as the server sends it: its status and headers, and its body.
+const askFor = (path, headers = {}) => new Promise((resolve, reject) => {
   const asking = request(
       {
         host: '127.0.0.1',
@@ -98,35 +98,26 @@ const headersOf = (path) => new Promise((resolve, reject) => {
         servername: HOST,
         path,
         ca: readFileSync(tls.ca),
-        headers: {'Host': `${HOST}:${server.port}`, 'Accept-Encoding': 'gzip, deflate, br'},
+        headers: {'Host': `${HOST}:${server.port}`, ...headers},
       },
       (response) => {
-        response.resume();
-        resolve({status: response.statusCode, ...response.headers});
+        const chunks = [];
+        response.on('data', (chunk) => chunks.push(chunk));
+        response.on('end', () => resolve({
+                             headers: {status: response.statusCode, ...response.headers},
+                             body: Buffer.concat(chunks),
+                           }));
       });
   asking.on('error', reject);
   asking.end();
 });
 
+// A file's headers as the server sends them, asked for as a browser asks, compression accepted.
+const headersOf = async (path) =>
+    (await askFor(path, {'Accept-Encoding': 'gzip, deflate, br'})).headers;
+
 // A file's body as the server sends it now.
-const bodyOf = (path) => new Promise((resolve, reject) => {
-  const asking = request(
-      {
-        host: '127.0.0.1',
-        port: server.port,
-        servername: HOST,
-        path,
-        ca: readFileSync(tls.ca),
-        headers: {'Host': `${HOST}:${server.port}`},
-      },
-      (response) => {
-        const chunks = [];
-        response.on('data', (chunk) => chunks.push(chunk));
-        response.on('end', () => resolve(Buffer.concat(chunks)));
-      });
-  asking.on('error', reject);
-  asking.end();
-});
+const bodyOf = async (path) => (await askFor(path)).body;
 
 // Until the server sends the folder's sw.js as uploaded: lighttpd takes a file's change for up to
 // a second after it, as it keeps what it read of a file for that long.
