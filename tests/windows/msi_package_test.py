@@ -95,9 +95,17 @@ class MsiPackage(unittest.TestCase):
         return self.wine("msiexec", action, windows_path(package), "/qn", timeout=120).returncode
 
     def query(self, key):
-        """The keys below key and their values, or {} if there is no such key."""
-        result = self.wine("reg", "query", key, "/s", capture_output=True, timeout=60)
-        return registry(result.stdout.decode("latin-1")) if result.returncode == 0 else {}
+        """The keys below key and their values, or {} if there is no such key. A reg that wine
+        could not run (as on a heavily loaded machine) is asked again, and fails the test if it
+        still cannot, rather than passing for a key that is not there."""
+        for _ in range(2):
+            result = self.wine("reg", "query", key, "/s", capture_output=True, timeout=60)
+            said = result.stdout.decode("latin-1")
+            if result.returncode == 0:
+                return registry(said)
+            if "Unable to find the specified registry key" in said:
+                return {}
+        self.fail("reg query %s ended with %d: %s" % (key, result.returncode, said[-500:]))
 
     def entries(self):
         """The uninstall entries that Add or Remove Programs lists under the drill's name."""
