@@ -119,6 +119,17 @@ const headersOf = async (path) =>
 // A file's body as the server sends it now.
 const bodyOf = async (path) => (await askFor(path)).body;
 
+// The visit after the new build is up fetches it whole beside the page; the one after plays it,
+// every file from it.
+async function takesNewBuild(page, served) {
+  await visit(page);
+  await buildKept(page, workerOf(served));
+  await visit(page);
+  await waitForScreen(page, (text) => text.includes(GREETING.to));
+  const {files} = workerOf(served);
+  assertServed(await asServed(page, files), built(served, files), 'the new build');
+}
+
 // Until the server sends the folder's sw.js as uploaded: lighttpd takes a file's change for up to
 // a second after it, as it keeps what it read of a file for that long.
 async function uploaded(folder) {
@@ -249,12 +260,7 @@ describe(
             await visit(page);
             rebuild(served, GREETING.file, GREETING.from, GREETING.to);
             await uploaded(folder);
-            await visit(page);
-            await buildKept(page, workerOf(served));
-            await visit(page);
-            await greets(page, GREETING.to);
-            const {files} = workerOf(served);
-            assertServed(await asServed(page, files), built(served, files), 'the new build');
+            await takesNewBuild(page, served);
           } finally {
             await closeSound(page);
           }
@@ -276,12 +282,7 @@ describe(
              await visit(page);
              assertServed(await asServed(page, old.files), oldFiles, 'the build kept');
              uploading.finish();
-             await visit(page);
-             await buildKept(page, workerOf(served));
-             await visit(page);
-             await greets(page, GREETING.to);
-             const {files} = workerOf(served);
-             assertServed(await asServed(page, files), built(served, files), 'the new build');
+             await takesNewBuild(page, served);
            } finally {
              await closeSound(page);
            }
