@@ -216,8 +216,12 @@ const TOUCH_PHONE = {
 // How the page shows the console on its screen: the text's size, the view's columns and rows,
 // and what lies within the visible part of the screen.
 const measure = (page) => page.evaluate(async () => {
-  // After the frames that a new size of the screen brings.
-  await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+  // After the frames that a new size of the screen or a new cell brings: the page sees the change
+  // in one frame and fits the view in the next, after this frame's own callbacks; the third
+  // frame sees the fit.
+  await new Promise(
+      (resolve) =>
+          requestAnimationFrame(() => requestAnimationFrame(() => requestAnimationFrame(resolve))));
   const view = document.getElementById('console');
   const visible = {width: visualViewport.width, height: visualViewport.height};
   const inSight = (box) => box.top >= 0 && box.left >= 0 && box.bottom <= visible.height + 0.5 &&
