@@ -21,6 +21,7 @@ import {
   ONE_FILE,
   openDrill,
   orSkip,
+  passTime,
   policyViolations,
   pressWithControl,
   screen,
@@ -386,14 +387,14 @@ describe(`the drill's page (${FORM})`, () => {
 
     // After the four-second pause, an answer typed a second too late, right or wrong.
     problem = await waitForProblem(page);
-    await sleep(7000);
+    await passTime(page, 7000);
     await type(page, `${problem.sum}\n`);
     await waitForScreen(
         page,
         (text) => text.includes(
             '  Sorry, you didn\'t answer within 6 seconds.\n\n  However, you did get the correct answer.'));
     problem = await waitForProblem(page);
-    await sleep(7000);
+    await passTime(page, 7000);
     await type(page, `${problem.sum + 1}\n`);
     await waitForScreen(
         page,
@@ -987,7 +988,7 @@ describe(`the drill's page (${FORM})`, () => {
         // A right answer given late: the verdict's two sentences and the next problem, whose
         // first words must still be on the screen as the next problem appears.
         const late = await waitForProblem(page);
-        await sleep(6500);
+        await passTime(page, 6500);
         await type(page, `${late.sum}\n`);
         await waitForLog(page, (lines) => lines.includes(dialogue.LATE_BUT_RIGHT.trim()));
         await waitForProblem(page);
@@ -1310,7 +1311,7 @@ describe(`the drill's page (${FORM})`, () => {
     });
     await type(page, '\n');
     await waitForLog(
-        page, (lines) => lines.at(-2) === 'Right!' || lines.at(-1).startsWith('Sorry'));
+        page, (lines) => lines.at(-2) === 'Right!' || lines.at(-1)?.startsWith('Sorry'));
     assert.equal((await logLines(page)).at(-2), 'Right!');
   });
 

@@ -335,11 +335,20 @@ export async function waitForProblem(page) {
   return {first: Number(first), second: Number(second), sum: Number(first) + Number(second)};
 }
 
-// The set's announcement is read from the log: on a narrow screen the view wraps it.
+// The set's announcement, however a narrow view breaks its line. Read from the screen, not the
+// log: the log holds what the page writes in its first second, and a test that does not read it
+// need not wait for it.
 export async function startSet(page, biggestSum) {
   await type(page, `${biggestSum}\n`);
-  await waitForLog(page, (lines) => lines.includes(dialogue.FIRST_SET.trim()));
+  await waitForScreen(page, (text) => spaced(text).includes(spaced(dialogue.FIRST_SET)));
 }
+
+// The page's clock moved on, as if the learner took that long before the next key: the drill
+// times each answer by performance.now(), so a test of a late answer need not wait it out.
+export const passTime = (page, milliseconds) => page.evaluate((milliseconds) => {
+  const now = performance.now.bind(performance);
+  performance.now = () => now() + milliseconds;
+}, milliseconds);
 
 export const title = (page) => page.evaluate(() => document.title);
 
