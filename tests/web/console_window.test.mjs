@@ -86,13 +86,19 @@ const ownFiles = () =>
 
 // Each test plays on a page of its own, closed however the test ends. Whatever the test did, the
 // page reported no error, broke nothing of its content security policy, and asked for nothing but
-// its own files, from its opening to the end. Options are the screen's, and skip, the reason why
-// the engine cannot run the test.
+// its own files, from its opening to the end. Options are the screen's, skip, the reason why the
+// engine cannot run the test, and everyForm: the site's page is the one file's console put
+// together from files of its own, so the console's rules are played in the one file, and only
+// what the putting together can break (the opening, a set played, the text's fit, the keypad, the
+// policy, what the page asks for) in the site's page as well.
 function play(name, options, game) {
   if (typeof options === 'function') {
     [options, game] = [{}, options];
   }
-  const {skip, inBrowser, ...screen} = options;
+  const {skip, inBrowser, everyForm = false, ...screen} = options;
+  if (FORM !== 'one-file' && !everyForm) {
+    return;
+  }
   it(name, {skip}, orSkip(async (t) => {
        const page = await openDrill(inBrowser ? await inBrowser() : browser, url, screen);
        try {
@@ -313,7 +319,7 @@ async function axeFindings(page) {
 describe(`the drill's page (${FORM})`, () => {
   play(
       'greets byte for byte, running under its title, with the keyboard at the console',
-      async (page) => {
+      {everyForm: true}, async (page) => {
         const expected = lines(dialogue.GREETING + dialogue.PROMPT);
         const shown = await screenLines(page);
         assert.equal(shown.length, 25, 'the view is 25 lines');
@@ -371,7 +377,7 @@ describe(`the drill's page (${FORM})`, () => {
     await waitForScreen(page, (text) => text.includes(dialogue.FIRST_SET.trim()));
   });
 
-  play('judges right, wrong and too-late answers with their texts', async (page) => {
+  play('judges right, wrong and too-late answers with their texts', {everyForm: true}, async (page) => {
     await startSet(page, 20);
     let problem = await waitForProblem(page);
     await type(page, `${problem.sum}\n`);
@@ -627,24 +633,27 @@ describe(`the drill's page (${FORM})`, () => {
     assert.ok((await screen(page)).trimEnd().endsWith(sorry), 'nothing written after the end');
   });
 
-  play('ends with the farewell, inactive, after a whole set played', async (page) => {
-    await startSet(page, 30);
-    for (let n = 1; n <= 50; ++n) {
-      const {sum} = await waitForProblem(page);
-      await type(page, `${sum}\n`);
-      if (n < 50) {
-        await waitForScreen(page, (text) => /Right!\n\n {4}\d+ {2}\+ {2}\d+ {2}= *$/.test(text));
-      }
-    }
-    await waitForScreen(page, (text) => text.trimEnd().endsWith(dialogue.QUESTION.trimEnd()));
-    assert.equal(await title(page), 'addition-drill');
-    await type(page, 'n\n');
-    const text = await waitForScreen(page, (text) => text.trimEnd().endsWith('shareware.html'));
-    assert.ok(text.includes(dialogue.FAREWELL));
-    assert.equal(await exitStatus(page), 0);
-    assert.equal(await title(page), INACTIVE_TITLE);
-    assert.deepEqual(await axeFindings(page), [], 'after the end');
-  });
+  play(
+      'ends with the farewell, inactive, after a whole set played', {everyForm: true},
+      async (page) => {
+        await startSet(page, 30);
+        for (let n = 1; n <= 50; ++n) {
+          const {sum} = await waitForProblem(page);
+          await type(page, `${sum}\n`);
+          if (n < 50) {
+            await waitForScreen(
+                page, (text) => /Right!\n\n {4}\d+ {2}\+ {2}\d+ {2}= *$/.test(text));
+          }
+        }
+        await waitForScreen(page, (text) => text.trimEnd().endsWith(dialogue.QUESTION.trimEnd()));
+        assert.equal(await title(page), 'addition-drill');
+        await type(page, 'n\n');
+        const text = await waitForScreen(page, (text) => text.trimEnd().endsWith('shareware.html'));
+        assert.ok(text.includes(dialogue.FAREWELL));
+        assert.equal(await exitStatus(page), 0);
+        assert.equal(await title(page), INACTIVE_TITLE);
+        assert.deepEqual(await axeFindings(page), [], 'after the end');
+      });
 
   play(
       'after the end on a touch screen, shows no keypad, and a Start again a finger can hit',
@@ -837,6 +846,8 @@ describe(`the drill's page (${FORM})`, () => {
               ', with the problem, the answer and the verdict in sight',
           {
             ...shown,
+            // The site's style sheet is a file of its own: a phone and a laptop show it applied.
+            everyForm: [SCREENS[0], SCREENS.at(-1)].includes(screenSize) && !halved,
             skip: shown.hasTouch && chromiumOnly('touch emulation needs the DevTools protocol')
           },
           async (page, t) => {
@@ -1068,7 +1079,7 @@ describe(`the drill's page (${FORM})`, () => {
 
   play(
       'plays by the keypad\'s taps alone, a tap during the pause waiting for the next read',
-      TOUCH_PHONE, async (page) => {
+      {...TOUCH_PHONE, everyForm: true}, async (page) => {
         const field = await page.$eval('#keyboard', (field) => field.inputMode);
         assert.equal(field, 'none', 'no system keyboard while the keypad shows');
         const tap = async (keys) => {
@@ -1342,7 +1353,7 @@ describe(`the drill's page (${FORM})`, () => {
 
   play(
       'runs under its content security policy, which refuses a script or a style not its own',
-      async (page) => {
+      {everyForm: true}, async (page) => {
         const policy =
             await page.$eval('meta[http-equiv="Content-Security-Policy"]', (meta) => meta.content);
         const directives = Object.fromEntries(policy.split('; ').map((directive) => {
@@ -1380,58 +1391,61 @@ describe(`the drill's page (${FORM})`, () => {
         await waitForLog(page, (lines) => lines.at(-2) === 'Right!');
       });
 
-  play('loads nothing beyond its own files and stores nothing of the learner', async (page, t) => {
-    await startSet(page, 10);
-    if (page.requests === null) {
-      t.diagnostic(
-          `${BROWSER}'s driver has no request events: only what the page stores is checked`);
-    } else {
-      const loaded = page.requests.filter((address) => !address.startsWith('data:'));
-      // Firefox reports no request for a file: address.
-      // The site's files are named by their content: index.<hash>.js and so on.
-      const named = (pattern) => readdirSync(SITE).filter((file) => pattern.test(file));
-      const played = FORM === 'site' ?
-          ['', ...named(/^index\.\w+\.(js|wasm)$/), ...named(/^console_window\.\w+\.css$/)] :
-          BROWSER === 'firefox' ? [] :
-                                  [''];
-      assert.equal(played.length, FORM === 'site' ? 4 : played.length, 'the site\'s files');
-      assert.deepEqual(
-          played.map((file) => url + file).filter((address) => !loaded.includes(address)), [],
-          'what the page needs to play');
-    }
-    // What a page may keep is the service worker's: the site's own files, and its records of which
-    // build the open pages came from and which is newest, each a build's name and nothing else.
-    const stored = await page.evaluate(async () => ({
-                                         cookies: document.cookie,
-                                         local: localStorage.length,
-                                         session: sessionStorage.length,
-                                         databases: (await indexedDB.databases()).length,
-                                         cached: await (async () => {
-                                           const kept = [];
-                                           for (const name of await caches?.keys() ?? []) {
-                                             const cache = await caches.open(name);
-                                             for (const request of await cache.keys()) {
-                                               // The site's files are large: their
-                                               // addresses tell them.
-                                               const record = request.url.includes('/.');
-                                               const body = record &&
-                                                   (await (await cache.match(request)).text());
-                                               kept.push({address: request.url, body});
-                                             }
-                                           }
-                                           return kept;
-                                         })(),
-                                       }));
-    const workersRecord = ({address, body}) =>
-        (address === `${url}.newest` || address === `${url}.whole` ||
-         address.startsWith(`${url}.pages/`)) &&
-        /^(addition-drill \/ )?[0-9a-f]{16}$/.test(body);
-    assert.deepEqual(
-        {
-          ...stored,
-          cached: stored.cached.filter(
-              (entry) => !ownFiles().includes(entry.address) && !workersRecord(entry)),
-        },
-        {cookies: '', local: 0, session: 0, databases: 0, cached: []});
-  });
+  play(
+      'loads nothing beyond its own files and stores nothing of the learner', {everyForm: true},
+      async (page, t) => {
+        await startSet(page, 10);
+        if (page.requests === null) {
+          t.diagnostic(
+              `${BROWSER}'s driver has no request events: only what the page stores is checked`);
+        } else {
+          const loaded = page.requests.filter((address) => !address.startsWith('data:'));
+          // Firefox reports no request for a file: address.
+          // The site's files are named by their content: index.<hash>.js and so on.
+          const named = (pattern) => readdirSync(SITE).filter((file) => pattern.test(file));
+          const played = FORM === 'site' ?
+              ['', ...named(/^index\.\w+\.(js|wasm)$/), ...named(/^console_window\.\w+\.css$/)] :
+              BROWSER === 'firefox' ? [] :
+                                      [''];
+          assert.equal(played.length, FORM === 'site' ? 4 : played.length, 'the site\'s files');
+          assert.deepEqual(
+              played.map((file) => url + file).filter((address) => !loaded.includes(address)), [],
+              'what the page needs to play');
+        }
+        // What a page may keep is the service worker's: the site's own files, and its records of
+        // which build the open pages came from and which is newest, each a build's name and nothing
+        // else.
+        const stored = await page.evaluate(async () => ({
+                                             cookies: document.cookie,
+                                             local: localStorage.length,
+                                             session: sessionStorage.length,
+                                             databases: (await indexedDB.databases()).length,
+                                             cached: await (async () => {
+                                               const kept = [];
+                                               for (const name of await caches?.keys() ?? []) {
+                                                 const cache = await caches.open(name);
+                                                 for (const request of await cache.keys()) {
+                                                   // The site's files are large: their
+                                                   // addresses tell them.
+                                                   const record = request.url.includes('/.');
+                                                   const body = record &&
+                                                       (await (await cache.match(request)).text());
+                                                   kept.push({address: request.url, body});
+                                                 }
+                                               }
+                                               return kept;
+                                             })(),
+                                           }));
+        const workersRecord = ({address, body}) =>
+            (address === `${url}.newest` || address === `${url}.whole` ||
+             address.startsWith(`${url}.pages/`)) &&
+            /^(addition-drill \/ )?[0-9a-f]{16}$/.test(body);
+        assert.deepEqual(
+            {
+              ...stored,
+              cached: stored.cached.filter(
+                  (entry) => !ownFiles().includes(entry.address) && !workersRecord(entry)),
+            },
+            {cookies: '', local: 0, session: 0, databases: 0, cached: []});
+      });
 });
