@@ -1,20 +1,16 @@
 // The console window of the page: the view of the console's text (console_text.js), the keyboard
 // and the keypad (console_keypad.js) that bring it keys, the log that assistive tools read
-// (console_log.js), and the view fitted to the screen. The drill's terminal (terminal.cpp) calls
-// Module.consoleWindow.
+// (console_log.js), and the view fitted to the screen. What each key does, the focus and the fit
+// are the window's rules (console_rules.js); this measures the page and does what they say. The
+// drill's terminal (terminal.cpp) calls Module.consoleWindow.
 'use strict';
 
 Module.consoleWindow = (() => {
   // The page's word for a script that never started, which this is.
   document.getElementById('not-started').remove();
 
-  // The text's size in rem, so that it follows the browser's font size as well as its zoom: never
-  // under the smallest that reads well, and no bigger than 80 columns and 25 lines need on a
-  // laptop. A touch screen held in the hand gives the text what room its 25 lines leave.
-  const SMALLEST_TEXT = 1;
-  const LARGEST_TEXT = 1.125;
-  const LARGEST_TOUCH_TEXT = 2;
   const TITLE = 'addition-drill';
+  const rules = Module.consoleRules;
 
   // What readLine reports besides the line's length; terminal.cpp knows the same value.
   const WINDOW_CLOSED = -1;
@@ -153,18 +149,6 @@ Module.consoleWindow = (() => {
 
   // ---- The keyboard
 
-  const SCROLL_KEYS = {
-    ArrowUp: () => scrollBy(-1),
-    ArrowDown: () => scrollBy(1),
-    PageUp: () => scrollBy(-consoleText.viewRows()),
-    PageDown: () => scrollBy(consoleText.viewRows()),
-    Home: () => scrollBy(-STORE_LINES * COLUMNS),
-    End: () => {
-      consoleText.scrollToEnd();
-      draw();
-    },
-  };
-
   const textSelected = () => String(window.getSelection()).length > 0;
 
   // ---- Copying and printing the stored text
@@ -225,77 +209,62 @@ Module.consoleWindow = (() => {
     printed.textContent = consoleText.storedText();
   }
 
-  // A control key's letter. Where the layout's letters are not Latin (Cyrillic, Greek), the key
-  // is known by its place on the keyboard.
-  function controlLetter(event) {
-    if (/^[a-z]$/i.test(event.key)) {
-      return event.key.toLowerCase();
-    }
-    const place = /^Key([A-Z])$/.exec(event.code);
-    return place ? place[1].toLowerCase() : '';
-  }
-
   function onKeyDown(event) {
-    if (event.isComposing || event.key === 'Unidentified' || event.key === 'Process') {
-      return;  // the on-screen keyboard or an input method: its text comes as input events
-    }
-    if (event.target instanceof Element && event.target.closest('button')) {
-      return;  // a button's own keys
-    }
-    const key = event.key;
-    const control = event.ctrlKey && !event.altKey;  // AltGr reports Ctrl and Alt together
-    if (SCROLL_KEYS[key] && !control && !event.altKey && !event.metaKey) {
-      event.preventDefault();
-      SCROLL_KEYS[key]();
+    const onButton = event.target instanceof Element && event.target.closest('button') !== null;
+    const action = rules.keyAction(
+        {
+          key: event.key,
+          code: event.code,
+          ctrlKey: event.ctrlKey,
+          altKey: event.altKey,
+          metaKey: event.metaKey,
+          shiftKey: event.shiftKey,
+          isComposing: event.isComposing,
+          onButton,
+        },
+        {
+          running: state === 'running',
+          textSelected: textSelected(),
+          viewRows: consoleText.viewRows(),
+          allRows: STORE_LINES * COLUMNS,
+        });
+    if (action === null) {
       return;
     }
-    const letter = control ? controlLetter(event) : '';
-    if (control && letter === 'a' && !event.shiftKey) {
-      event.preventDefault();  // the console's text, not the field's
+    event.preventDefault();
+    if (action.scroll !== undefined) {
+      scrollBy(action.scroll);
+    } else if (action.scrollToEnd) {
+      consoleText.scrollToEnd();
+      draw();
+    } else if (action.selectAll) {
       selectAll();
-      return;
-    }
-    if (state !== 'running' || event.metaKey) {
-      return;  // the page's own keys, such as copying, work as always
-    }
-    // A key the console takes brings the focus back to it, so its ring shows where keys go.
-    const taken = () => {
-      event.preventDefault();
+    } else if (action.close) {
+      close();
+    } else if (!action.ignore) {
+      // A key the console takes brings the focus back to it, so its ring shows where keys go.
       if (document.activeElement !== keyboard) {
         keyboard.focus({preventScroll: true});
       }
-    };
-    if ((control && letter === 'c' && !textSelected()) || key === 'Cancel' ||
-        (event.ctrlKey && event.code === 'Pause')) {
-      event.preventDefault();
-      close();
-    } else if (control && (letter === 'z' || letter === 'd')) {
-      taken();
-      type(letter === 'z' ? 'Ctrl+Z' : 'Ctrl+D');
-    } else if (key === 'Enter' || key === 'Backspace') {
-      taken();
-      type(key);
-    } else if ([...key].length === 1 && !control) {
-      taken();
-      typeText(key);
-    } else if (key === 'Escape') {
-      event.preventDefault();  // a control key the console ignores
+      take(action);
     }
-    // Tab and Shift+Tab move the focus, as on any page.
+  }
+
+  // A key or a text for the drill's read.
+  function take(action) {
+    if (action.type) {
+      type(action.type);
+    } else if (action.text) {
+      typeText(action.text);
+    }
   }
 
   // The on-screen keyboard of a tablet or phone types through the hidden text field.
   function onBeforeInput(event) {
-    if (event.inputType === 'insertCompositionText' || state !== 'running') {
-      return;
-    }
-    event.preventDefault();
-    if (event.inputType === 'deleteContentBackward') {
-      type('Backspace');
-    } else if (event.inputType === 'insertLineBreak' || event.inputType === 'insertParagraph') {
-      type('Enter');
-    } else if (event.data) {
-      typeText(event.data);
+    const action = rules.inputAction(event.inputType, event.data, state === 'running');
+    if (action !== null) {
+      event.preventDefault();
+      take(action);
     }
   }
 
@@ -315,16 +284,14 @@ Module.consoleWindow = (() => {
 
   const lineHeight = () => view.getBoundingClientRect().height / consoleText.viewRows();
 
-  let wheelLines = 0;
+  let wheelKept = 0;
   function onWheel(event) {
     event.preventDefault();
-    wheelLines += event.deltaMode === WheelEvent.DOM_DELTA_LINE ? event.deltaY :
-        event.deltaMode === WheelEvent.DOM_DELTA_PAGE ? event.deltaY * consoleText.viewRows() :
-                                                        event.deltaY / lineHeight();
-    const whole = Math.trunc(wheelLines);
-    if (whole !== 0) {
-      wheelLines -= whole;
-      scrollBy(whole);
+    const turned = rules.wheelLines(
+        wheelKept, event.deltaY, event.deltaMode, consoleText.viewRows(), lineHeight());
+    wheelKept = turned.kept;
+    if (turned.whole !== 0) {
+      scrollBy(turned.whole);
     }
   }
 
@@ -332,10 +299,10 @@ Module.consoleWindow = (() => {
   function onTouchMove(event) {
     const y = event.touches[0].clientY;
     if (touchY !== null) {
-      const lines = Math.trunc((touchY - y) / lineHeight());
-      if (lines !== 0) {
-        touchY -= lines * lineHeight();
-        scrollBy(lines);
+      const dragged = rules.dragLines(touchY, y, lineHeight());
+      touchY = dragged.from;
+      if (dragged.lines !== 0) {
+        scrollBy(dragged.lines);
       }
     } else {
       touchY = y;
@@ -345,33 +312,29 @@ Module.consoleWindow = (() => {
 
   // ---- The focus, and the keypad (console_keypad.js)
 
-  // A click or tap anywhere gives the console the keyboard back (and brings up the on-screen
-  // one), unless it selected text to copy. Outside the console, the press does not take the
-  // focus away at all, so the on-screen keyboard stays up.
+  const onButton = (target) => target === startAgain || target === copyAll;
+
   function onPointerDown(event) {
-    if (!view.contains(event.target) && event.target !== startAgain && event.target !== copyAll) {
+    if (rules.pressKeepsFocus(
+            {inView: view.contains(event.target), onButton: onButton(event.target)})) {
       event.preventDefault();
     }
   }
 
   function onClick(event) {
-    if (!textSelected() && event.target !== startAgain && event.target !== copyAll) {
+    if (rules.clickFocuses({textSelected: textSelected(), onButton: onButton(event.target)})) {
       keyboard.focus({preventScroll: true});
     }
   }
 
-  // A window given the focus back (by the window manager, or a click on it) gives the field its
-  // focus anew while the drill takes keys, with a focus event of its own: a screen reader that
-  // left focus mode as the window lost the focus goes back to it on the Answer field, rather than
-  // taking the answer's digits for its own moves.
-  // Only where the field had the focus as the window lost it: Tab out of the page is left alone.
   let fieldHadFocus = false;
   function onWindowBlur() {
     fieldHadFocus = document.activeElement === keyboard;
   }
 
   function onWindowFocus() {
-    if (state === 'running' && fieldHadFocus && !textSelected()) {
+    if (rules.windowFocusRefocuses(
+            {running: state === 'running', fieldHadFocus, textSelected: textSelected()})) {
       keyboard.blur();
       keyboard.focus({preventScroll: true});
     }
@@ -397,12 +360,11 @@ Module.consoleWindow = (() => {
 
   // Beside it, the cell without the reader's own letter spacing and line height, which chooses the
   // text's size: spacing asked for makes room around the letters, and never makes them smaller.
-  const LINE_HEIGHT = 1.2;
   function measureCell() {
     const [letter, blank] = probes.map((probe) => probe.getBoundingClientRect());
     const style = getComputedStyle(probes[0]);
     const size = parseFloat(style.fontSize);
-    const spread = (parseFloat(style.lineHeight) || LINE_HEIGHT * size) / (LINE_HEIGHT * size);
+    const spread = rules.lineSpread(parseFloat(style.lineHeight), size);
     return {
       width: Math.max(letter.width, blank.width),
       height: letter.height / ROWS,
@@ -435,48 +397,37 @@ Module.consoleWindow = (() => {
     view.style.position = 'absolute';
     const viewStyle = getComputedStyle(view);
     const padding = parseFloat(viewStyle.paddingLeft) + parseFloat(viewStyle.paddingRight);
-    const roomWidth = screenArea.clientWidth - padding;
-    const roomHeight = screenArea.clientHeight;
+    const room = {width: screenArea.clientWidth - padding, height: screenArea.clientHeight};
     view.style.position = '';
-    // The cell for each pixel of the text's size, as the text is drawn now without the reader's
-    // spacing; the columns and rows of the view then count the cell drawn with it.
-    const drawn = measureCell();
-    const columnWidth = drawn.unspacedWidth / drawn.size;
-    const lineHeight = drawn.unspacedHeight / drawn.size;
-    const rem = parseFloat(getComputedStyle(document.documentElement).fontSize);
     // A touch screen keeps its sizing once the keypad has gone with the drill, so the text at the
     // end is no smaller than during the game and the console fills the keypad's room.
     const inHand = consoleKeypad.touchScreen();
-    const largest = (!inHand ? LARGEST_TEXT : LARGEST_TOUCH_TEXT) * rem;
-    // The largest size at which all 80 columns and 25 lines fit, within the limits; then as many
-    // columns and rows as fit the cell drawn at that size. A touch screen held in the hand wants
-    // larger text more than all the columns: there the 25 lines alone set the size.
-    const linesSize = roomHeight / lineHeight / ROWS;
-    const whole = Math.min(roomWidth / columnWidth / COLUMNS, linesSize);
-    const fitted = Math.min(!inHand ? whole : linesSize, largest);
-    const size = Math.max(SMALLEST_TEXT * rem, Math.floor(fitted * 100) / 100);
-    const fontSize = `${size / rem}rem`;
+    const rem = parseFloat(getComputedStyle(document.documentElement).fontSize);
+    const sized =
+        rules.textSize({room, drawn: measureCell(), rem, inHand, columns: COLUMNS, rows: ROWS});
+    const fontSize = `${sized.size / rem}rem`;
     view.style.fontSize = fontSize;
     for (const probe of probes) {
       probe.style.fontSize = fontSize;
     }
     const cell = measureCell();
     fittedCell = cell;
-    const viewColumns = Math.max(1, Math.min(COLUMNS, Math.floor(roomWidth / cell.width)));
-    const viewRows = Math.max(1, Math.min(ROWS, Math.floor(roomHeight / cell.height)));
-    view.style.width = `${Math.min(roomWidth, Math.ceil(viewColumns * cell.width))}px`;
-    view.style.height = `${viewRows * cell.height}px`;
-    // Where the whole window fits at the largest size within its margins and border, it stands as
-    // a window; elsewhere it fills the screen, with the keypad taking what the text leaves.
     const frameStyle = getComputedStyle(frame);
-    const frameRoom = 2 *
-        (parseFloat(frameStyle.getPropertyValue('--window-margin')) +
-         parseFloat(frameStyle.getPropertyValue('--window-border')));
-    const windowed = !inHand && fitted >= largest &&
-        COLUMNS * cell.width + frameRoom <= roomWidth &&
-        ROWS * cell.height + frameRoom <= roomHeight;
-    frame.classList.toggle('windowed', windowed);
-    consoleText.resize(viewColumns, viewRows);
+    const shape = rules.viewShape({
+      room,
+      cell,
+      sized,
+      inHand,
+      frameRoom: 2 *
+          (parseFloat(frameStyle.getPropertyValue('--window-margin')) +
+           parseFloat(frameStyle.getPropertyValue('--window-border'))),
+      columns: COLUMNS,
+      rows: ROWS,
+    });
+    view.style.width = `${shape.width}px`;
+    view.style.height = `${shape.height}px`;
+    frame.classList.toggle('windowed', shape.windowed);
+    consoleText.resize(shape.columns, shape.rows);
     draw();
   }
 
