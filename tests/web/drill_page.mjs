@@ -8,6 +8,7 @@ import {createServer} from 'node:http';
 import {createRequire} from 'node:module';
 import {homedir} from 'node:os';
 import {extname, join} from 'node:path';
+import {setTimeout as sleep} from 'node:timers/promises';
 import {fileURLToPath} from 'node:url';
 
 const here = fileURLToPath(new URL('.', import.meta.url));
@@ -307,7 +308,7 @@ export async function waitForScreen(page, expected, timeout = 10000) {
   assert.fail(`the console never showed ${expected}; it shows:\n${text}`);
 }
 
-export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+export {sleep};
 
 // The text typed key by key on a desktop keyboard, Enter as "\n".
 export async function type(page, text) {

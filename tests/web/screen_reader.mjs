@@ -19,11 +19,12 @@ import {
 } from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
+import {setTimeout as sleep} from 'node:timers/promises';
 
-export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+import {startVirtualDisplay} from './virtual_display.mjs';
+
 
 const COMMANDS = {
-  xvfb: process.env.ADDITION_DRILL_XVFB ?? 'Xvfb',
   chromium: process.env.ADDITION_DRILL_CHROMIUM ?? '/usr/bin/chromium',
   firefox: process.env.ADDITION_DRILL_FIREFOX ?? '/usr/bin/firefox-esr',
   orca: process.env.ADDITION_DRILL_ORCA ?? 'orca',
@@ -229,39 +230,6 @@ async function takeTurn(wait) {
   return holder;
 }
 
-// A display number no other X server has, with a server of this run's on it.
-async function startDisplay(start) {
-  let why = 'every number tried was taken';
-  for (let number = 100 + (process.pid * 7 + Date.now()) % 800, tries = 0; tries < 20;
-       ++number, ++tries) {
-    if (existsSync(`/tmp/.X11-unix/X${number}`) || existsSync(`/tmp/.X${number}-lock`)) {
-      continue;
-    }
-    const server = start(
-        COMMANDS.xvfb,
-        [`:${number}`, '-screen', '0', '1280x1024x24', '-nolisten', 'tcp', '-noreset'],
-        {stdio: ['ignore', 'ignore', 'pipe']});
-    let said = '';
-    server.stderr.on('data', (text) => said += text);
-    let ended = false;
-    server.on('exit', (code, signal) => {
-      ended = true;
-      why = `Xvfb :${number} ended (${signal ?? code}): ${said.trim()}`;
-    });
-    for (const deadline = Date.now() + 10000; !ended && Date.now() < deadline; await sleep(20)) {
-      if (existsSync(`/tmp/.X11-unix/X${number}`)) {
-        // Still there a moment later: the display is this server's.
-        await sleep(100);
-        if (!ended) {
-          return `:${number}`;
-        }
-      }
-    }
-    killGroup(server, 'SIGKILL');
-  }
-  throw new Error(`no virtual display could be started: ${why}`);
-}
-
 // Starts everything; the answer is the running screen reader, with the browser showing url.
 // browser: 'chromium' or 'firefox'. keyEcho: Orca speaks each key typed. charactersPerSecond: how
 // fast the recording voice "speaks" (0: at once), for interruptions to happen as with a voice.
@@ -349,11 +317,15 @@ export async function startScreenReader({
       GTK_A11Y: 'atspi',
       NO_AT_BRIDGE: '0',
     };
-    // Each wait has its deadline; what every program said comes with the error.
+    // Each wait has its deadline; what every program said comes with the error, and the
+    // display's end, should it have gone.
+    let display = null;
     const waitFor = (what, ready, wait) => until(
         what, ready, wait,
-        () => `\n${[...outputs].map(([name, text]) => `--- ${name}:\n${text}`).join('\n')}`);
-    env.DISPLAY = await startDisplay(start);
+        () => `${display?.gone() ?? ''}\n${
+                [...outputs].map(([name, text]) => `--- ${name}:\n${text}`).join('\n')}`);
+    display = await startVirtualDisplay({start});
+    env.DISPLAY = display.name;
     if (windowManager) {
       // openbox with its own defaults and no session.
       start(COMMANDS.openbox, ['--sm-disable'], {env});

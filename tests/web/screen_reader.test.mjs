@@ -5,10 +5,11 @@
 import assert from 'node:assert/strict';
 import {basename, dirname} from 'node:path';
 import {describe, test} from 'node:test';
+import {setTimeout as sleep} from 'node:timers/promises';
 
 import {dialogue, nodeModules, ONE_FILE, serveSite} from './drill_page.mjs';
 import {unheard, words} from './hearing.mjs';
-import {sleep, startScreenReader} from './screen_reader.mjs';
+import {startScreenReader} from './screen_reader.mjs';
 
 const puppeteer = nodeModules('puppeteer-core');
 

@@ -4,11 +4,14 @@
 // cannot do throws an error that says so, which the tests take as their reason to skip.
 
 import {spawn} from 'node:child_process';
-import {existsSync, mkdtempSync, rmSync} from 'node:fs';
+import {mkdtempSync, rmSync} from 'node:fs';
 import {createServer} from 'node:net';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
+import {setTimeout as sleep} from 'node:timers/promises';
 import {fileURLToPath} from 'node:url';
+
+import {startVirtualDisplay} from './virtual_display.mjs';
 
 const BROWSER_SCRIPT = fileURLToPath(new URL('webkit_browser.py', import.meta.url));
 // Debian's own python3, whose GTK bindings the browser needs.
@@ -20,51 +23,17 @@ const lacks = (what) => {
   return error;
 };
 
-// Each process starts its own virtual display, on a number no other display has, and leaves it
-// when it exits. A number taken meanwhile by another server makes this one end: then the next is
-// tried. Should the display go later, what the server said is the reason every command fails with.
+// Each process starts its own virtual display, and leaves it when it exits. Should the display go
+// later, what the server said is the reason every command fails with.
 let display;
-let displayGone = null;
-const startDisplay = () => display ??= (async () => {
-  let why = 'every number tried was taken';
-  for (let number = 100 + process.pid % 800, tries = 0; tries < 20; ++number, ++tries) {
-    if (existsSync(`/tmp/.X11-unix/X${number}`) || existsSync(`/tmp/.X${number}-lock`)) {
-      continue;
-    }
-    const server = spawn(
-        process.env.ADDITION_DRILL_XVFB ?? 'Xvfb',
-        [`:${number}`, '-screen', '0', '1400x1000x24', '-nolisten', 'tcp', '-noreset'],
-        {stdio: ['ignore', 'ignore', 'pipe']});
-    let said = '';
-    server.stderr.on('data', (text) => said += text);
-    let ended = false;
-    let chosen = false;
-    server.on('exit', (code, signal) => {
-      ended = true;
-      why = `Xvfb :${number} ended (${signal ?? code}): ${said.trim()}`;
-      if (chosen) {
-        displayGone = why;
-      }
-    });
-    for (const deadline = Date.now() + 10000; !ended && Date.now() < deadline; await sleep(20)) {
-      if (existsSync(`/tmp/.X11-unix/X${number}`)) {
-        // Still there a moment later: the display is this server's.
-        await sleep(100);
-        if (!ended) {
-          chosen = true;
-          // Still heard, so that what it says before it goes is its reason, but it alone does not
-          // keep the tests running.
-          server.unref();
-          server.stderr.unref();
-          process.on('exit', () => server.kill());
-          return `:${number}`;
-        }
-      }
-    }
-    server.kill();
-  }
-  throw new Error(`no virtual display could be started: ${why}`);
-})();
+const startDisplay = () => display ??= startVirtualDisplay({size: '1400x1000x24'}).then((shown) => {
+  // Still heard, so that what it says before it goes is its reason, but it alone does not keep
+  // the tests running.
+  shown.server.unref();
+  shown.server.stderr.unref();
+  process.on('exit', () => shown.server.kill());
+  return shown;
+});
 
 const freePort = () => new Promise((resolve, reject) => {
   const probe = createServer();
@@ -85,7 +54,6 @@ const LACKING = {
   screenshot: 'a screenshot of a part of the page',
 };
 
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // Whether any process of a process group is still there.
 const groupAlive = (group) => {
@@ -103,9 +71,12 @@ const groupAlive = (group) => {
 // caches for a moment after the browser has closed.
 async function startDriver() {
   const port = await freePort();
-  const driver = spawn(
-      process.env.ADDITION_DRILL_WEBKIT_DRIVER ?? 'WebKitWebDriver', [`--port=${port}`],
-      {env: {...process.env, DISPLAY: await startDisplay()}, stdio: 'ignore', detached: true});
+  const driver =
+      spawn(process.env.ADDITION_DRILL_WEBKIT_DRIVER ?? 'WebKitWebDriver', [`--port=${port}`], {
+        env: {...process.env, DISPLAY: (await startDisplay()).name},
+        stdio: 'ignore',
+        detached: true
+      });
   const gone = new Promise((resolve) => driver.on('exit', resolve));
   driver.on('error', () => {});
   const killGroup = (signal) => {
@@ -183,8 +154,9 @@ export async function launch({userDataDir, fonts} = {}) {
   const profile = userDataDir ?? mkdtempSync(join(tmpdir(), 'addition-drill-webkit-'));
   // No command waits for ever: the longest, a script the test runs, has two minutes.
   const call = async (method, path, body) => {
-    if (displayGone) {
-      throw new Error(displayGone);
+    const gone = (await startDisplay()).gone();
+    if (gone) {
+      throw new Error(gone);
     }
     const response = await fetch(`${driver.base}${path}`, {
       method,
