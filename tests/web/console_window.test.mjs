@@ -89,8 +89,8 @@ const ownFiles = () =>
 // its own files, from its opening to the end. Options are the screen's, skip, the reason why the
 // engine cannot run the test, and everyForm: the site's page is the one file's console put
 // together from files of its own, so the console's rules are played in the one file, and only
-// what the putting together can break (the opening, a set played, the text's fit, the keypad, the
-// policy, what the page asks for) in the site's page as well.
+// what the putting together can break (the opening, answers judged, the text's fit, the keypad,
+// the policy, what the page asks for) in the site's page as well.
 function play(name, options, game) {
   if (typeof options === 'function') {
     [options, game] = [{}, options];
@@ -633,27 +633,24 @@ describe(`the drill's page (${FORM})`, () => {
     assert.ok((await screen(page)).trimEnd().endsWith(sorry), 'nothing written after the end');
   });
 
-  play(
-      'ends with the farewell, inactive, after a whole set played', {everyForm: true},
-      async (page) => {
-        await startSet(page, 30);
-        for (let n = 1; n <= 50; ++n) {
-          const {sum} = await waitForProblem(page);
-          await type(page, `${sum}\n`);
-          if (n < 50) {
-            await waitForScreen(
-                page, (text) => /Right!\n\n {4}\d+ {2}\+ {2}\d+ {2}= *$/.test(text));
-          }
-        }
-        await waitForScreen(page, (text) => text.trimEnd().endsWith(dialogue.QUESTION.trimEnd()));
-        assert.equal(await title(page), 'addition-drill');
-        await type(page, 'n\n');
-        const text = await waitForScreen(page, (text) => text.trimEnd().endsWith('shareware.html'));
-        assert.ok(text.includes(dialogue.FAREWELL));
-        assert.equal(await exitStatus(page), 0);
-        assert.equal(await title(page), INACTIVE_TITLE);
-        assert.deepEqual(await axeFindings(page), [], 'after the end');
-      });
+  play('ends with the farewell, inactive, after a whole set played', async (page) => {
+    await startSet(page, 30);
+    for (let n = 1; n <= 50; ++n) {
+      const {sum} = await waitForProblem(page);
+      await type(page, `${sum}\n`);
+      if (n < 50) {
+        await waitForScreen(page, (text) => /Right!\n\n {4}\d+ {2}\+ {2}\d+ {2}= *$/.test(text));
+      }
+    }
+    await waitForScreen(page, (text) => text.trimEnd().endsWith(dialogue.QUESTION.trimEnd()));
+    assert.equal(await title(page), 'addition-drill');
+    await type(page, 'n\n');
+    const text = await waitForScreen(page, (text) => text.trimEnd().endsWith('shareware.html'));
+    assert.ok(text.includes(dialogue.FAREWELL));
+    assert.equal(await exitStatus(page), 0);
+    assert.equal(await title(page), INACTIVE_TITLE);
+    assert.deepEqual(await axeFindings(page), [], 'after the end');
+  });
 
   play(
       'after the end on a touch screen, shows no keypad, and a Start again a finger can hit',
