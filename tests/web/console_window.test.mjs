@@ -1191,27 +1191,33 @@ describe(`the drill's page (${FORM})`, () => {
         assert.equal(await page.$eval('h1', (heading) => heading.textContent), 'addition-drill');
       });
 
-  play('keeps at most 400 lines in the log', async (page) => {
-    // Each refusal logs two lines of text and the prompt again: 134 make more than 400.
-    const prompts = (lines) => lines.filter((line) => line === dialogue.PROMPT.trim()).length;
-    await waitForLoggedPrompt(page);
-    await page.evaluate(() => {
-      window.entries = 0;
-      new MutationObserver((changes) => {
-        window.entries += changes.reduce((added, change) => added + change.addedNodes.length, 0);
-      }).observe(document.getElementById('log'), {childList: true});
-    });
-    for (let refused = 1; refused <= 134; ++refused) {
-      await type(page, '3\n');
-      await page.waitForFunction((refused) => window.entries >= refused, {}, refused);
-    }
-    const lines = await waitForLog(page, (lines) => lines.at(-1) === dialogue.PROMPT.trim());
-    // The oldest entries go whole, the greeting first: a refusal's three lines at most short of
-    // the 400.
-    assert.ok(lines.length <= 400 && lines.length > 397, `${lines.length} lines`);
-    assert.equal(lines[0], REFUSAL.split('\n')[0].trim(), 'the log starts where an entry does');
-    assert.equal(prompts(lines), lines.length / 3, 'the greeting gone');
-  });
+  play(
+      'keeps at most 400 lines in the log', {
+        skip: chromiumOnly(
+            'the log\'s entries are the same code in every engine, and tested under node')
+      },
+      async (page) => {
+        // Each refusal logs two lines of text and the prompt again: 134 make more than 400.
+        const prompts = (lines) => lines.filter((line) => line === dialogue.PROMPT.trim()).length;
+        await waitForLoggedPrompt(page);
+        await page.evaluate(() => {
+          window.entries = 0;
+          new MutationObserver((changes) => {
+            window.entries +=
+                changes.reduce((added, change) => added + change.addedNodes.length, 0);
+          }).observe(document.getElementById('log'), {childList: true});
+        });
+        for (let refused = 1; refused <= 134; ++refused) {
+          await type(page, '3\n');
+          await page.waitForFunction((refused) => window.entries >= refused, {}, refused);
+        }
+        const lines = await waitForLog(page, (lines) => lines.at(-1) === dialogue.PROMPT.trim());
+        // The oldest entries go whole, the greeting first: a refusal's three lines at most short of
+        // the 400.
+        assert.ok(lines.length <= 400 && lines.length > 397, `${lines.length} lines`);
+        assert.equal(lines[0], REFUSAL.split('\n')[0].trim(), 'the log starts where an entry does');
+        assert.equal(prompts(lines), lines.length / 3, 'the greeting gone');
+      });
 
   play(
       'lets Tab and Shift+Tab move the focus, and shows where it is', {

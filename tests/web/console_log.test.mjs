@@ -1,0 +1,119 @@
+// The log that assistive tools read, under node with a log element of the test's own: the page's
+// opening held and given as one entry, one entry for each stretch the drill writes, and no more
+// lines than the store keeps, the oldest entries going whole.
+import assert from 'node:assert/strict';
+import {readFileSync} from 'node:fs';
+import {test} from 'node:test';
+import vm from 'node:vm';
+
+const source = readFileSync(new URL('../../platform/web/console_log.js', import.meta.url), 'utf8');
+
+// The log of a page loaded or still loading, its entries as lists of lines, and its timers, run
+// by the test: each {run, milliseconds}.
+function consoleLog({keptLines = 400, loaded = true} = {}) {
+  const entries = [];
+  const element = {
+    append: (entry) => entries.push(entry),
+    get firstElementChild() {
+      return entries.length === 0 ? null : {remove: () => entries.shift()};
+    },
+  };
+  const timers = [];
+  const onLoad = [];
+  const context = {
+    Module: {},
+    document: {
+      readyState: loaded ? 'complete' : 'loading',
+      createElement: () => ({textContent: ''}),
+    },
+    window: {addEventListener: (type, listener) => type === 'load' && onLoad.push(listener)},
+    setTimeout: (run, milliseconds) => timers.push({run, milliseconds}),
+    queueMicrotask,
+  };
+  vm.runInNewContext(source, context);
+  const log = context.Module.consoleLog(element, keptLines);
+  const write = (text) => {
+    for (const character of text) {
+      log.written(character.charCodeAt(0));
+    }
+  };
+  const logged = () => entries.map((entry) => entry.textContent.split('\n'));
+  const load = () => onLoad.forEach((listener) => listener());
+  // The drill gives the page back: the microtasks queued by what it wrote run.
+  const pageBack = () => new Promise((resolve) => setImmediate(resolve));
+  return {log, write, logged, timers, load, pageBack};
+}
+
+const GREETING = '\n  Hello.\n\n  How big is the biggest sum (4-99)? ';
+
+test('the page\'s opening is held a second, then logged as one entry', async () => {
+  for (const loaded of [true, false]) {
+    const {log, write, logged, timers, load, pageBack} = consoleLog({loaded});
+    write(GREETING);
+    log.finish();  // the drill waits to read
+    await pageBack();
+    assert.deepEqual(logged(), [], 'nothing logged in the first second');
+    if (!loaded) {
+      assert.equal(timers.length, 0, 'the second counts from the load');
+      load();
+    }
+    assert.equal(timers.length, 1);
+    assert.ok(timers[0].milliseconds >= 1000, `held ${timers[0].milliseconds} ms`);
+    // Typed and written meanwhile, it joins the same entry.
+    write('12\n\n  Sorry, that is not a number.\n');
+    await pageBack();
+    timers[0].run();
+    assert.deepEqual(
+        logged(),
+        [['Hello.', 'How big is the biggest sum (4-99)?', '12', 'Sorry, that is not a number.']]);
+  }
+  // An opening with nothing written logs no empty entry.
+  const {logged, timers} = consoleLog();
+  timers[0].run();
+  assert.deepEqual(logged(), []);
+});
+
+test('each stretch the drill writes is one entry, ended when it waits', async () => {
+  const {log, write, logged, timers, pageBack} = consoleLog();
+  timers[0].run();
+  // A verdict and the next problem, written in pieces but without waiting: one entry, blank
+  // lines and the blanks around each line left out.
+  write('\n  Right!\n');
+  write('\n    3  +  ');
+  write('4  =  ');
+  await pageBack();
+  assert.deepEqual(logged(), [['Right!', '3  +  4  =']]);
+  // The answer typed, the verdict after it; finish() ends the line still open as it stands.
+  write('7\n\n  Right!\n\n    5  +  1  =  ');
+  log.finish();
+  assert.deepEqual(logged().at(-1), ['7', 'Right!', '5  +  1  =']);
+  await pageBack();
+  assert.equal(logged().length, 2, 'the microtask after finish() adds no empty entry');
+});
+
+test('the log keeps no more lines than the store, the oldest entries going whole', async () => {
+  const {write, logged, timers, pageBack} = consoleLog({keptLines: 5});
+  timers[0].run();
+  for (const entry of ['a\nb\n', 'c\nd\n', 'e\n', 'f\ng\n']) {
+    write(entry);
+    await pageBack();
+  }
+  // 7 lines: the first entry goes whole, leaving the 5.
+  assert.deepEqual(logged(), [['c', 'd'], ['e'], ['f', 'g']]);
+  write('h\n');
+  await pageBack();
+  // 6: the oldest entry goes whole, though one line would have been enough.
+  assert.deepEqual(logged(), [['e'], ['f', 'g'], ['h']]);
+  // An entry longer than the store keeps its last lines.
+  write('1\n2\n3\n4\n5\n6\n7\n');
+  await pageBack();
+  assert.deepEqual(logged(), [['3', '4', '5', '6', '7']]);
+  // So does an opening held longer than the store.
+  const opening = consoleLog({keptLines: 3});
+  opening.write('1\n2\n3\n');
+  await opening.pageBack();
+  opening.write('4\n5\n');
+  opening.log.finish();
+  opening.timers[0].run();
+  assert.deepEqual(opening.logged(), [['3', '4', '5']]);
+});
