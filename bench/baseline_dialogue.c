@@ -2,8 +2,9 @@
    measure the drill against: one write for each line of the dialogue, the problems' numbers
    formatted with %d, the monotonic clock read around each answer, the line break that ends an
    answer's line written before the verdict and apart from it, and a report after each set of 50
-   with a real number in %g. Its texts are short; the benchmark reads only their ends, which are
-   the drill's. It has none of the drill's own care: no checks of the entry, no cursor kept. */
+   with a real number in %g. Its texts are short, its own; the benchmark waits for them as
+   bench.cpp writes them beside the drill's. It has none of the drill's own care: no checks of the
+   entry, no cursor kept. */
 
 #define _POSIX_C_SOURCE 200809L
 

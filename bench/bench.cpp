@@ -6,8 +6,8 @@
 // met, 1 when one is missed, 2 when something could not be measured.
 
 #include "tests/support/child_process.hpp"
+#include "tests/support/dialogue.hpp"
 #include "tests/support/piped_drill.hpp"
-#include "tests/support/problem_line.hpp"
 #include "tests/support/process_usage.hpp"
 #include "tests/support/pty_session.hpp"
 
@@ -23,11 +23,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The ends of the texts that both programs share.
-const char* const PROMPT = "(4-99)? ";
-const char* const PROBLEM_END = "  =  ";
-const char* const RIGHT = "  Right!\n\n";
-const char* const QUESTION = "(y or n)? ";
 const int SET_SIZE = 50;
 
 const int STARTS = 400; // of each program
@@ -35,12 +30,32 @@ const int GAMES = 5;    // of each, for the peak memory
 const int SETS = 100;   // of each, for the responses
 const int PAUSES = 3;   // of the drill's
 
+// A program measured, with the texts of its dialogue that the measurements wait for: the drill's
+// from its words for the tests, the baseline's as bench/baseline_dialogue.c writes them.
 struct Program {
   const char* name;
   const char* path;
+  std::string_view prompt;   // for the biggest sum
+  std::string_view problem;  // {first} and {second} where its addends go
+  std::string_view right;    // the verdict on a right answer
+  std::string_view question; // whether to go on, after a set
 };
-const Program DRILL{"addition-drill", ADDITION_DRILL};
-const Program BASELINE{"baseline", BASELINE_DIALOGUE};
+const Program DRILL{
+    .name = "addition-drill",
+    .path = ADDITION_DRILL,
+    .prompt = dialogue::PROMPT,
+    .problem = dialogue::words::PROBLEM,
+    .right = dialogue::RIGHT,
+    .question = dialogue::QUESTION,
+};
+const Program BASELINE{
+    .name = "baseline",
+    .path = BASELINE_DIALOGUE,
+    .prompt = "  How big is the biggest sum (4-99)? ",
+    .problem = "    {first}  +  {second}  =  ",
+    .right = "  Right!\n\n",
+    .question = "  Another 50 (y or n)? ",
+};
 
 [[noreturn]] void giveUp(const char* what, const std::string& shown) {
   std::fprintf(stderr, "\n%s; the last it showed:\n%s\n", what, shown.c_str());
@@ -94,7 +109,7 @@ void endPiped(PipedDrill& child) {
 double startUp(const Program& program) {
   const auto start = Clock::now();
   PipedDrill child = startPipedProgram(program.path);
-  if (!waitForOutput(child, PROMPT, 10s)) {
+  if (!waitForOutput(child, program.prompt, 10s)) {
     giveUp("no prompt within 10 s", child.shown);
   }
   const double took = microseconds(Clock::now() - start);
@@ -108,28 +123,41 @@ void send(PipedDrill& child, const std::string& keys) {
   }
 }
 
-std::string rightAnswer(const std::string& shown, std::size_t seen) {
-  const auto problem = problemOnScreen(std::string_view(shown).substr(0, seen));
+// The addends of the problem that waits for its answer at the end of what has been seen.
+std::pair<int, int> problemShown(const Program& program, const std::string& shown,
+                                 std::size_t seen) {
+  const auto problem =
+      dialogue::problemOnScreen(std::string_view(shown).substr(0, seen), program.problem);
   if (!problem) {
     giveUp("no problem to answer", shown);
   }
-  return std::to_string(problem->first + problem->second) + "\n";
+  return *problem;
+}
+
+std::string rightAnswer(const Program& program, const std::string& shown, std::size_t seen) {
+  const auto [first, second] = problemShown(program, shown, seen);
+  return std::to_string(first + second) + "\n";
+}
+
+// How the problem's line ends as it waits for the answer.
+std::string_view problemEnd(const Program& program) {
+  return dialogue::afterNumbers(program.problem);
 }
 
 // The peak resident memory over a game of one set answered right, on pipes.
 long peakOfAGame(const Program& program) {
   PipedDrill child = startPipedProgram(program.path);
-  if (!waitForOutput(child, PROMPT, 10s)) {
+  if (!waitForOutput(child, program.prompt, 10s)) {
     giveUp("no prompt within 10 s", child.shown);
   }
   send(child, "4\n");
   for (int problem = 0; problem < SET_SIZE; ++problem) {
-    if (!waitForOutput(child, PROBLEM_END, 10s)) {
+    if (!waitForOutput(child, problemEnd(program), 10s)) {
       giveUp("no problem within 10 s", child.shown);
     }
-    send(child, rightAnswer(child.shown, child.seen));
+    send(child, rightAnswer(program, child.shown, child.seen));
   }
-  if (!waitForOutput(child, QUESTION, 10s)) {
+  if (!waitForOutput(child, program.question, 10s)) {
     giveUp("no question after the set within 10 s", child.shown);
   }
   const long peak = peakKilobytesOf(child.pid);
@@ -138,29 +166,29 @@ long peakOfAGame(const Program& program) {
   return peak;
 }
 
-void startASet(PtySession& session) {
-  if (!waitFor(session, PROMPT, 10s)) {
+void startASet(const Program& program, PtySession& session) {
+  if (!waitFor(session, program.prompt, 10s)) {
     giveUp("no prompt within 10 s", session.screen);
   }
   typeKeys(session, "4\n");
 }
 
 // From the Enter of an answer to its verdict on the screen.
-double responseToAnAnswer(PtySession& session) {
-  if (!waitFor(session, PROBLEM_END, 10s)) {
+double responseToAnAnswer(const Program& program, PtySession& session) {
+  if (!waitFor(session, problemEnd(program), 10s)) {
     giveUp("no problem within 10 s", session.screen);
   }
-  const std::string answer = rightAnswer(session.screen, session.seen);
+  const std::string answer = rightAnswer(program, session.screen, session.seen);
   const auto entered = Clock::now();
   typeKeys(session, answer);
-  if (!waitFor(session, RIGHT, 10s)) {
+  if (!waitFor(session, program.right, 10s)) {
     giveUp("no verdict within 10 s", session.screen);
   }
   return microseconds(Clock::now() - entered);
 }
 
-void endASet(PtySession& session) {
-  if (!waitFor(session, QUESTION, 10s)) {
+void endASet(const Program& program, PtySession& session) {
+  if (!waitFor(session, program.question, 10s)) {
     giveUp("no question after the set within 10 s", session.screen);
   }
   typeKeys(session, "n\n");
@@ -173,35 +201,36 @@ void responsesOfASet(std::vector<double> (&samples)[2]) {
   PtySession drill(DRILL.path, Echo::off);
   PtySession baseline(BASELINE.path, Echo::off);
   PtySession* const sessions[2] = {&drill, &baseline};
-  startASet(drill);
-  startASet(baseline);
+  startASet(DRILL, drill);
+  startASet(BASELINE, baseline);
   for (int problem = 0; problem < SET_SIZE; ++problem) {
-    inTurns(problem,
-            [&](const Program&, int i) { samples[i].push_back(responseToAnAnswer(*sessions[i])); });
+    inTurns(problem, [&](const Program& p, int i) {
+      samples[i].push_back(responseToAnAnswer(p, *sessions[i]));
+    });
   }
-  endASet(drill);
-  endASet(baseline);
+  endASet(DRILL, drill);
+  endASet(BASELINE, baseline);
 }
 
 // The processor time of the pause after a wrong answer, as a share of the pause, from when the
 // correct sum is seen until the next problem is.
 double pauseShare() {
   PipedDrill drill = startPipedProgram(DRILL.path);
-  if (!waitForOutput(drill, PROMPT, 10s)) {
+  if (!waitForOutput(drill, DRILL.prompt, 10s)) {
     giveUp("no prompt within 10 s", drill.shown);
   }
   send(drill, "4\n");
-  if (!waitForOutput(drill, PROBLEM_END, 10s)) {
+  if (!waitForOutput(drill, problemEnd(DRILL), 10s)) {
     giveUp("no problem within 10 s", drill.shown);
   }
-  const std::string sum = rightAnswer(drill.shown, drill.seen);
-  send(drill, "9" + sum);
-  if (!waitForOutput(drill, " equals " + sum + "\n", 10s)) {
+  const auto [first, second] = problemShown(DRILL, drill.shown, drill.seen);
+  send(drill, std::to_string(first + second + 1) + "\n");
+  if (!waitForOutput(drill, dialogue::wrong(first, second), 10s)) {
     giveUp("no correction within 10 s", drill.shown);
   }
   const auto usedBefore = processorTimeOf(drill.pid);
   const auto start = Clock::now();
-  if (!waitForOutput(drill, PROBLEM_END, 10s)) {
+  if (!waitForOutput(drill, problemEnd(DRILL), 10s)) {
     giveUp("no problem after the pause within 10 s", drill.shown);
   }
   const auto wall = Clock::now() - start;

@@ -129,11 +129,10 @@ TEST(Farewell, EndsWithTheShareWarePageAndNoLineBreak) {
   scripted::reset();
   sayFarewell();
   const std::string& screen = scripted::screen();
-  EXPECT_TRUE(screen.starts_with("  Thank you for playing Tumbleroot's Addition Drill.\n\n"
-                                 "  You can get updates and other shareware, including\n"
-                                 "  Tumbleroot's subtraction and multiplication drills,\n"
-                                 "  at "));
-  EXPECT_TRUE(screen.ends_with(".example/shareware.html"));
+  EXPECT_EQ(screen, dialogue::FAREWELL);
+  // The page's address is the last the learner reads: nothing follows it, not even a line break,
+  // and it is given as a person types it, with no scheme.
+  EXPECT_TRUE(screen.ends_with(".html")) << screen;
   EXPECT_EQ(screen.find("://"), std::string::npos);
 }
 

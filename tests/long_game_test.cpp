@@ -61,8 +61,10 @@ TEST(LongGame, SevenHundredSetsKeepTheirTalliesTrue) {
     const std::string reports = set < SETS
                                     ? dialogue::report(49, 1, 98, 50 * set, 49 * set, set, "98")
                                     : dialogue::report(50, 0, 100, 35000, 34301, 699, "98.0029");
-    ASSERT_NE(screen.find(reports), std::string::npos) << "set " << set << ":\n"
-                                                       << screen.substr(screen.find("  Out of"));
+    const std::size_t shown = screen.find(dialogue::beforeNumbers(dialogue::words::REPORT));
+    ASSERT_NE(screen.find(reports), std::string::npos)
+        << "set " << set << ":\n"
+        << screen.substr(shown == std::string::npos ? 0 : shown);
     if (set == 50) {
       peakAfterFirstSets = peakKilobytes();
     }

@@ -83,10 +83,10 @@ TEST(Reports, WriteTheCumulativePercentageToSixDigits) {
   };
   for (const Written& w : forms) {
     SCOPED_TRACE(testing::Message() << w.cumRight << " right of " << w.cumProblems);
-    const std::string report = reportsAfter({0, w.cumProblems, w.cumRight});
-    const std::string line =
-        std::string("  Cumulative percentage right: ") + w.percentage + " %\n\n";
-    EXPECT_TRUE(report.ends_with(line)) << report;
+    // A set of none right, after which the game's percentage is the only figure not a count.
+    EXPECT_EQ(reportsAfter({0, w.cumProblems, w.cumRight}),
+              dialogue::report(0, SET_SIZE, 0, w.cumProblems, w.cumRight,
+                               w.cumProblems - w.cumRight, w.percentage));
   }
 }
 

@@ -26,12 +26,19 @@ import {tmpdir} from 'node:os';
 import {join} from 'node:path';
 import {pathToFileURL} from 'node:url';
 
-import {launchBrowser, median, serveSite, sleep} from '../../tests/web/drill_page.mjs';
+import {
+  dialogue,
+  launchBrowser,
+  median,
+  ONE_FILE,
+  serveSite,
+  SITE,
+  sleep,
+  type
+} from '../../tests/web/drill_page.mjs';
 import {makeCertificates, startServer} from '../../tests/web/servers.mjs';
 import {workerOf} from '../../tests/web/site_copies.mjs';
 
-const ONE_FILE = process.env.ADDITION_DRILL_PAGE;
-const SITE = process.env.ADDITION_DRILL_SITE;
 const CHROMIUM = process.env.ADDITION_DRILL_CHROMIUM;
 
 const OPENINGS = 15;
@@ -42,12 +49,29 @@ const SLOW_DEVICE = 4;  // times slower processor
 const RETURNS = 5;      // learners, each visiting once and coming back three times
 const BURST = 300;      // learners' first visits at once
 
-// The ends of the drill's texts that the measurements wait for.
-const PROMPT_END = '(4-99)?';
-const QUESTION_END = '(y or n)?';
-const RIGHT = 'Right!';
+// The drill's texts that the measurements wait for, from its words for the tests, as the console
+// shows them with its trailing blanks left out.
+const PROMPT_END = dialogue.PROMPT.trim();
+const QUESTION_END = dialogue.QUESTION.trim();
+const RIGHT = dialogue.RIGHT.trim();
+
+const escaped = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+const ending = (text) => new RegExp(`${escaped(text)}$`);
+
+// The source of a pattern for one of the drill's texts: each {name} in it the number given for
+// it, or any number, in a group of that name.
+const pattern = (text, numbers = {}) =>
+    text.split(/\{(\w+)\}/)
+        .map(
+            (part, index) => index % 2 === 0 ? escaped(part) :
+                part in numbers              ? escaped(String(numbers[part])) :
+                                               `(?<${part}>\\d+)`)
+        .join('');
+
 // The last line of the console is a problem waiting for its answer.
-const PROBLEM = /(?:^|\n) {4}(\d+) {2}\+ {2}(\d+) {2}=$/;
+const PROBLEM = new RegExp(`(?:^|\n)${pattern(dialogue.PROBLEM.trimEnd())}$`);
+// A line of the console is a problem with its answer typed.
+const ANSWERED = `${pattern(dialogue.PROBLEM)}\\d+ *$`;
 
 const kB = 1000;
 const MB = 1000 * 1000;
@@ -131,24 +155,15 @@ async function waitForText(page, pattern, timeout = 10000) {
   return found.text;
 }
 
-const escaped = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
-const ending = (text) => new RegExp(`${escaped(text)}$`);
-
 // The problem waiting for its answer at the foot of the console.
 async function waitForProblem(page) {
-  const [, first, second] = (await waitForText(page, PROBLEM)).match(PROBLEM);
+  const {first, second} = (await waitForText(page, PROBLEM)).match(PROBLEM).groups;
   return {first: Number(first), second: Number(second), sum: Number(first) + Number(second)};
-}
-
-// A line typed key by key, ended with Enter.
-async function typeLine(page, line) {
-  await page.keyboard.type(line);
-  await page.keyboard.press('Enter');
 }
 
 async function startSet(page, biggestSum) {
   await waitForText(page, ending(PROMPT_END));
-  await typeLine(page, String(biggestSum));
+  await type(page, `${biggestSum}\n`);
 }
 
 // The processor's slow-down, as DevTools sets it for the page's renderer.
@@ -243,7 +258,7 @@ async function verdicts(browser, rate) {
     await page.goto(pathToFileURL(ONE_FILE).href);
     const {ms: work} = await timeOfWork(page);
     await startSet(page, 99);
-    await page.evaluate((right) => {
+    await page.evaluate((right, answeredSource) => {
       window.verdictFrames = [];
       const waiting = [];
       window.verdictsDrawn = (count, timeout) => new Promise((resolve) => {
@@ -266,10 +281,11 @@ async function verdicts(browser, rate) {
       // The verdict is shown once it follows the last answered problem: the Enter's own echo,
       // the line break, comes before it and does not count, nor do the verdicts of earlier
       // answers still in view.
+      const answeredLine = new RegExp(answeredSource);
       const verdictShown = () => {
         const lines = view.textContent.split('\n');
-        const answered = lines.findLastIndex((line) => /=  \d+ *$/.test(line));
-        return answered >= 0 && lines.slice(answered + 1).some((line) => line.includes(right));
+        const answered = lines.findLastIndex((line) => answeredLine.test(line));
+        return answered >= 0 && lines.slice(answered + 1).join('\n').includes(right);
       };
       new MutationObserver(() => {
         if (pressed !== null && verdictShown()) {
@@ -285,12 +301,12 @@ async function verdicts(browser, rate) {
           });
         }
       }).observe(view, {childList: true, subtree: true, characterData: true});
-    }, RIGHT);
+    }, RIGHT, ANSWERED);
     for (let n = 0; n < SET_SIZE; ++n) {
       progress(what, n, SET_SIZE);
       const {sum} = await waitForProblem(page);
       await sleep(20 + Math.random() * 100);
-      await typeLine(page, String(sum));
+      await type(page, `${sum}\n`);
       if (!(await page.evaluate((count) => verdictsDrawn(count, 10000), n + 1))) {
         throw new Error(`no frame showed the verdict of answer ${n + 1}`);
       }
@@ -434,8 +450,9 @@ async function pauses(browser) {
     for (let pause = 0; pause < PAUSES; ++pause) {
       progress('pauses', pause, PAUSES);
       const {first, second, sum} = await waitForProblem(page);
-      await typeLine(page, String(sum + 1));
-      await waitForText(page, new RegExp(`${first} plus ${second} equals ${sum}$`));
+      await type(page, `${sum + 1}\n`);
+      await waitForText(
+          page, new RegExp(`${pattern(dialogue.WRONG.trimEnd(), {first, second, sum})}$`));
       const before = {
         at: performance.now(),
         cpu: mainThreadMs(renderer),
@@ -514,7 +531,7 @@ async function longGame(browser) {
       progress('sets of a long game', set - 1, LONG_GAME);
       for (let n = 0; n < SET_SIZE; ++n) {
         const {sum} = await waitForProblem(page);
-        await typeLine(page, String(sum));
+        await type(page, `${sum}\n`);
       }
       await waitForText(page, ending(QUESTION_END));
       if (set === 1) {
@@ -522,7 +539,7 @@ async function longGame(browser) {
       } else if (set === LONG_GAME) {
         last = await memory(page);
       }
-      await typeLine(page, set < LONG_GAME ? 'y' : 'n');
+      await type(page, set < LONG_GAME ? 'y\n' : 'n\n');
     }
     progress('sets of a long game', LONG_GAME, LONG_GAME);
     return {first, last};

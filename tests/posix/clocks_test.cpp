@@ -2,7 +2,6 @@
 // goes back times the answers and the pauses, up to the moment the answer's line break is shown.
 
 #include "tests/support/dialogue.hpp"
-#include "tests/support/problem_line.hpp"
 #include "tests/support/pty_session.hpp"
 #include "tests/support/scratch_file.hpp"
 

@@ -46,6 +46,11 @@ if [ -f "${metainfo[0]}" ] && ((${#metainfo[@]} == 1)); then
   binary=$(sed -n 's|.*<binary>\(.*\)</binary>.*|\1|p' "${metainfo[0]}")
   [ -n "$binary" ] && [ -x "usr/games/$binary" -o -x "usr/bin/$binary" ] ||
     fail "the metainfo provides ${binary:-no program}, which the package does not hold"
+  # A software centre lists it by the name the menu gives it.
+  name=$(sed -n 's/^Name=//p' "$entry" 2>/dev/null)
+  listed=$(sed -n 's|.*<name>\(.*\)</name>.*|\1|p' "${metainfo[0]}")
+  [ -n "$listed" ] && [ "$listed" = "$name" ] ||
+    fail "the metainfo names it ${listed:-nothing}, the menu entry ${name:-nothing}"
   # Software centres show the first release listed as the version installed: the package's.
   version=$(dpkg-deb --field "$package" Version)
   release=$(sed -n 's|.*<release version="\([^"]*\)".*|\1|p' "${metainfo[0]}" | head -n 1)

@@ -1,7 +1,6 @@
 // The built drill in a real pseudo-terminal: what the user sees, types and gets back.
 
 #include "tests/support/dialogue.hpp"
-#include "tests/support/problem_line.hpp"
 #include "tests/support/process_usage.hpp"
 #include "tests/support/pty_session.hpp"
 

@@ -24,11 +24,13 @@ entry=$prefix/share/applications/addition-drill.desktop
   fail "no share/icons/hicolor/scalable/apps/addition-drill.svg"
 ls "$prefix"/share/metainfo/*.metainfo.xml >/dev/null 2>&1 || fail "no metainfo in share/metainfo"
 
-# The installed program runs: with no input it greets, then ends with status 1.
-# All its output is read, so that the status is the end of the input's, not a reader's that left.
+# The installed program runs: with no input it greets and asks for the biggest sum, in the words
+# the other tests know it by, then ends with status 1. All its output is read, so that the status
+# is the end of the input's, not a reader's that left.
 greeting=$(${EMULATOR-} "$prefix/games/addition-drill" </dev/null)
 status=$?
-grep -q "Addition Drill" <<<"$greeting" || fail "the installed drill does not greet"
+[ "$greeting" = "$(python3 "$(dirname "$0")/../support/dialogue.py" GREETING PROMPT)" ] ||
+  fail "the installed drill does not greet and ask for the biggest sum: $greeting"
 [ "$status" = 1 ] || fail "the installed drill ended with status $status, not 1, at end of input"
 
 if command -v man >/dev/null; then

@@ -110,9 +110,9 @@ inline std::string congratulation(int percentage, int nextSum) {
 }
 
 // The addends of the problem that ends the screen, as PROBLEM shows it ("    3  +  4  =  "), or
-// none when the screen ends otherwise.
-inline std::optional<std::pair<int, int>> problemOnScreen(std::string_view screen) {
-  const std::string_view text = words::PROBLEM;
+// as another text with {first} and {second} in it does, or none when the screen ends otherwise.
+inline std::optional<std::pair<int, int>> problemOnScreen(std::string_view screen,
+                                                          std::string_view text = words::PROBLEM) {
   const std::string_view first = "{first}";
   const std::string_view second = "{second}";
   const std::string_view start = text.substr(0, text.find(first));

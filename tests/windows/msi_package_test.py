@@ -16,12 +16,13 @@ MsiSummary reads the package's summary with Debian's python3 and its gi bindings
 
 import glob
 import os
+import re
 import shutil
 import subprocess
 import unittest
 import zipfile
 
-from wine_drill import FAREWELL, answer_every_problem, windows_path
+from wine_drill import FAREWELL, answer_every_problem, windows_path, words
 
 MSI = os.environ["MSI"]
 VERSION = os.environ["MSI_VERSION"]
@@ -32,9 +33,16 @@ CHANGED_MANUAL = os.environ["CHANGED_MANUAL"]
 ZIP = os.environ["ZIP"]
 WINE_RUNNER = os.environ["WINE_RUN"]
 
-NAME = "Addition Drill"
-PUBLISHER = "Tumbleroot"
-SUPPORT = "https://tumbleroot.example/shareware.html"
+# The name and the maker that Add or Remove Programs lists the drill by, and the page its links
+# open: those the drill's farewell gives the learner ("Thank you for playing MAKER's NAME. ... at
+# PAGE").
+_NAMED = re.search(
+    r"playing (?P<maker>[^']+)'s (?P<name>[^.]+)\.(?s:.*) at (?P<page>\S+)$", FAREWELL
+)
+assert _NAMED, "no maker, name and page in the farewell: %r" % FAREWELL
+NAME = _NAMED["name"]
+PUBLISHER = _NAMED["maker"]
+SUPPORT = "https://" + _NAMED["page"]
 INSTALLED = r"C:\Program Files\addition-drill\addition-drill.exe"
 UNINSTALL = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall"
 # Where Windows Installer keeps what it knows of each product installed for the machine, the icon
@@ -158,7 +166,7 @@ class MsiPackage(unittest.TestCase):
         self.assertFalse(os.path.exists(self.program_folder()), "the program's folder is left")
         self.assertEqual(self.shortcuts(), [], "a shortcut is left")
         self.assertEqual(self.entries(), {}, "an uninstall entry is left")
-        self.assertEqual(self.query(r"HKLM\Software\Tumbleroot"), {}, "registry keys are left")
+        self.assertEqual(self.query("HKLM\\Software\\" + PUBLISHER), {}, "registry keys are left")
 
     def test_installs_plays_and_is_removed_silently(self):
         self.assertEqual(self.msiexec("/i", MSI), 0)
@@ -169,7 +177,7 @@ class MsiPackage(unittest.TestCase):
             [WINE_RUNNER, self.prefix, INSTALLED], os.environ, before="10\n"
         )
         self.assertEqual(status, 0)
-        self.assertEqual(output.count(b"Right!"), 50)
+        self.assertEqual(output.count(words("RIGHT").encode()), 50)
         self.assertTrue(output.endswith(FAREWELL.encode()), output[-200:])
 
         self.assertEqual(self.msiexec("/x", MSI), 0)

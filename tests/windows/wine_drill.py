@@ -12,15 +12,19 @@ The build passes what the tests need in the environment:
   FAKETIME_LIBRARY     libfaketime, which freezes the calendar clock and with it the seed
 """
 
-import json
 import os
 import pty
 import re
 import select
 import signal
 import subprocess
+import sys
 import termios
 import time
+
+# The drill's words, from the file the tests in C++ and JavaScript read too.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from dialogue import WORDS, words  # noqa: E402
 
 DRILL = os.environ["ADDITION_DRILL_EXE"]
 TERMINAL_READS = os.environ["TERMINAL_READS_EXE"]
@@ -29,23 +33,6 @@ CONSOLE_PARENT = os.environ["CONSOLE_PARENT_EXE"]
 POSIX_DRILL = os.environ["POSIX_DRILL"]
 WINE_RUN = [os.environ["WINE_RUN"], os.environ["WINE_PREFIX"]]
 FAKETIME_LIBRARY = os.environ["FAKETIME_LIBRARY"]
-
-
-def _dialogue_words():
-    """The drill's words, from the file the tests in C++ and JavaScript read too: a text given as
-    a list is its items one after another."""
-    path = os.path.join(os.path.dirname(__file__), "..", "support", "dialogue.json")
-    with open(path, encoding="utf-8") as file:
-        texts = json.load(file)
-    return {name: "".join(text) if isinstance(text, list) else text for name, text in texts.items()}
-
-
-WORDS = _dialogue_words()
-
-
-def words(name, **numbers):
-    """The text, with each {name} in it filled in from numbers."""
-    return WORDS[name].format(**numbers)
 
 
 def words_pattern(name, **numbers):
