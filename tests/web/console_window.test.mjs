@@ -47,8 +47,23 @@ const INACTIVE_TITLE = '(Inactive addition-drill)';
 let browser;
 let site;
 let url;
+// A server of another origin, with a script, an image and a page that would each show it had
+// been taken: what the page's policy must refuse.
+let elsewhere;
+const elsewhereFolder = mkdtempSync(join(tmpdir(), 'addition-drill-elsewhere-'));
 
 before(async () => {
+  writeFileSync(join(elsewhereFolder, 'script.js'), 'window.fromElsewhere = true;\n');
+  writeFileSync(
+      join(elsewhereFolder, 'frame.html'),
+      '<!DOCTYPE html><script>parent.postMessage("framed", "*");</script>\n');
+  // A PNG of one pixel.
+  writeFileSync(
+      join(elsewhereFolder, 'image.png'),
+      Buffer.from(
+          'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==',
+          'base64'));
+  elsewhere = await serveSite(elsewhereFolder);
   browser = await launchBrowser();
   if (FORM === 'site') {
     site = await serveSite(SITE);
@@ -73,6 +88,8 @@ function withFonts(fonts) {
 after(async () => {
   await browser?.close();
   await site?.close();
+  await elsewhere?.close();
+  rmSync(elsewhereFolder, {recursive: true, force: true});
   for (const {profile, browser} of settingsBrowsers.values()) {
     await (await browser).close();
     rmSync(profile, {recursive: true, force: true});
@@ -115,30 +132,6 @@ function play(name, options, game) {
        }
      }));
 }
-
-// The policy of each form, its hashes shown as 'sha256'.
-const POLICIES = {
-  'one-file': {
-    'default-src': ['\'none\''],
-    'script-src': ['\'sha256\'', '\'wasm-unsafe-eval\''],
-    'style-src': ['\'sha256\''],
-    'img-src': ['data:'],
-    'connect-src': ['data:'],
-    'base-uri': ['\'none\''],
-    'form-action': ['\'none\''],
-  },
-  'site': {
-    'default-src': ['\'none\''],
-    'script-src': ['\'self\'', '\'wasm-unsafe-eval\''],
-    'style-src': ['\'self\''],
-    'img-src': ['\'self\'', 'data:'],
-    'connect-src': ['\'self\''],
-    'manifest-src': ['\'self\''],
-    'worker-src': ['\'self\''],
-    'base-uri': ['\'none\''],
-    'form-action': ['\'none\''],
-  },
-};
 
 const lines = (text) => text.split('\n').map((line) => line.trimEnd());
 
@@ -1354,40 +1347,94 @@ describe(`the drill's page (${FORM})`, () => {
     await waitForLog(page, (lines) => lines.at(-2) === 'Right!');
   });
 
+  // What a page could be made to do past its own files, each tried from inside the page, against
+  // the server elsewhere: true for each the page took.
+  const tryForeignThings = (page) => page.evaluate(async (elsewhere) => {
+    const settled = (element) => new Promise((resolve) => {
+      element.addEventListener('load', () => resolve('load'));
+      element.addEventListener('error', () => resolve('error'));
+      setTimeout(() => resolve('no answer'), 2000);
+    });
+    const message = (expected, until) => new Promise((resolve) => {
+      window.addEventListener('message', (event) => event.data === expected && resolve(true));
+      until.then(() => setTimeout(() => resolve(false), 300));
+    });
+    const taken = {};
+    const inline = document.createElement('script');
+    inline.textContent = 'window.injected = true;';
+    document.head.append(inline);
+    taken['an inline script'] = window.injected === true;
+    const style = document.createElement('style');
+    style.textContent = '#console { color: rgb(255, 0, 0); }';
+    document.head.append(style);
+    taken['an inline style'] =
+        getComputedStyle(document.getElementById('console')).color === 'rgb(255, 0, 0)';
+    style.remove();
+    // From a task of the page's own, as the driver's own call may make text into code.
+    await new Promise((resolve) => setTimeout(() => {
+                        try {
+                          window.eval('window.evaluated = true');
+                        } catch {
+                          // refused
+                        }
+                        resolve();
+                      }));
+    taken['a script made from text'] = window.evaluated === true;
+    const script = document.createElement('script');
+    script.src = `${elsewhere}script.js`;
+    const scriptDone = settled(script);
+    document.head.append(script);
+    await scriptDone;
+    taken['a script from elsewhere'] = window.fromElsewhere === true;
+    const image = new Image();
+    const imageDone = settled(image);
+    image.src = `${elsewhere}image.png`;
+    taken['an image from elsewhere'] = (await imageDone) === 'load';
+    taken['a fetch from elsewhere'] =
+        await fetch(`${elsewhere}image.png`, {mode: 'no-cors'}).then(() => true, () => false);
+    const frame = document.createElement('iframe');
+    frame.src = `${elsewhere}frame.html`;
+    const framed = message('framed', settled(frame));
+    document.body.append(frame);
+    taken['a frame'] = await framed;
+    frame.remove();
+    const base = document.createElement('base');
+    base.href = elsewhere;
+    document.head.append(base);
+    taken['a base address elsewhere'] = document.baseURI.startsWith(elsewhere);
+    base.remove();
+    taken['a worker of its own making'] = await new Promise((resolve) => {
+      try {
+        const worker = new Worker(
+            URL.createObjectURL(new Blob(['postMessage(1);'], {type: 'text/javascript'})));
+        worker.onmessage = () => resolve(true);
+        worker.onerror = () => resolve(false);
+        setTimeout(() => resolve(false), 2000);
+      } catch {
+        resolve(false);
+      }
+    });
+    return taken;
+  }, elsewhere.url);
+
   play(
-      'runs under its content security policy, which refuses a script or a style not its own',
+      'runs under its content security policy, which refuses all that is not its own',
       {everyForm: true}, async (page) => {
-        const policy =
-            await page.$eval('meta[http-equiv="Content-Security-Policy"]', (meta) => meta.content);
-        const directives = Object.fromEntries(policy.split('; ').map((directive) => {
-          const [name, ...sources] = directive.split(' ');
-          return [name, sources.map((source) => source.replace(/^'sha256-.+'$/, '\'sha256\''))];
-        }));
-        assert.deepEqual(directives, POLICIES[FORM]);
-        const took = await page.evaluate(() => {
-          for (const [element, text] of [
-                   ['script', 'window.injected = true;'],
-                   ['style', '#console { color: rgb(255, 0, 0); }']]) {
-            const added = document.createElement(element);
-            added.textContent = text;
-            document.head.append(added);
-          }
-          return {
-            script: window.injected === true,
-            style: getComputedStyle(document.getElementById('console')).color === 'rgb(255, 0, 0)',
-          };
-        });
-        assert.deepEqual(took, {script: false, style: false});
-        await page.waitForFunction(() => window.policyViolations.length === 2, {timeout: 2000});
+        const taken = await tryForeignThings(page);
         assert.deepEqual(
-            (await policyViolations(page))
-                .map((violation) => violation.split(' ')[0].replace(/-elem$/, ''))
-                .sort(),
-            ['script-src', 'style-src']);
+            Object.entries(taken).filter(([, took]) => took).map(([what]) => what), [],
+            'what the page took');
+        const violations = await policyViolations(page);
+        assert.ok(
+            violations.length >= Object.keys(taken).length,
+            `a breach of the policy reported for each: ${violations.join(', ')}`);
         // Those were the test's (Firefox reports them as errors too); the page plays on within
         // its policy.
         await page.evaluate(() => window.policyViolations.splice(0));
         page.errors = page.errors.filter((error) => !error.startsWith('Content-Security-Policy:'));
+        if (page.requests !== null) {
+          page.requests = page.requests.filter((address) => !address.startsWith(elsewhere.url));
+        }
         await startSet(page, 10);
         const {sum} = await waitForProblem(page);
         await type(page, `${sum}\n`);
