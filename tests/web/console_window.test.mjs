@@ -1051,6 +1051,37 @@ describe(`the drill's page (${FORM})`, () => {
         const what = JSON.stringify(seen);
         assert.ok(seen.viewInSight && seen.caretInSight && seen.keypad.inSight, what);
         assert.ok(seen.textSize >= 14 && !seen.columnSpare, what);
+        // Panned by a finger dragged over the title bar, the visible part moves; the page follows
+        // it, and the caret stays in sight.
+        const bar = await page.$eval('.title-bar', (bar) => {
+          const box = bar.getBoundingClientRect();
+          return {x: box.left + box.width / 2, y: box.top + box.height / 2};
+        });
+        const touch = (type, x, y) => devTools.send(
+            'Input.dispatchTouchEvent', {type, touchPoints: type === 'touchEnd' ? [] : [{x, y}]});
+        await touch('touchStart', bar.x, bar.y);
+        for (let step = 1; step <= 10; ++step) {
+          await touch('touchMove', bar.x - 15 * step, bar.y - 25 * step);
+        }
+        await touch('touchEnd');
+        await page.waitForFunction(
+            () => visualViewport.offsetTop > 0 || visualViewport.offsetLeft > 0);
+        const panned = await page.evaluate(async () => {
+          await new Promise(
+              (resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+          const caret = document.querySelector('#console .caret').getBoundingClientRect();
+          const {offsetLeft, offsetTop, width, height} = visualViewport;
+          return {
+            visible: {offsetLeft, offsetTop, width, height},
+            caret: {left: caret.left, top: caret.top, right: caret.right, bottom: caret.bottom},
+          };
+        });
+        const {visible, caret} = panned;
+        assert.ok(
+            caret.left >= visible.offsetLeft - 0.5 && caret.top >= visible.offsetTop - 0.5 &&
+                caret.right <= visible.offsetLeft + visible.width + 0.5 &&
+                caret.bottom <= visible.offsetTop + visible.height + 0.5,
+            `the caret in sight after a pan: ${JSON.stringify(panned)}`);
       });
 
   play(
