@@ -103,6 +103,11 @@ async function visitOffline(page, site) {
   await visit(page);
 }
 
+// The files a learner's page needs, in a folder of one build as built: all but the worker and
+// the check page for IT, sorted.
+const pageFiles = (folder) =>
+    readdirSync(folder).filter((name) => name !== 'sw.js' && !name.startsWith('check.')).sort();
+
 describe(`the site, installed (${BROWSER})`, () => {
   it('is made again byte for byte, sw.js too, from the same files', () => {
     const folder = tempFolder();
@@ -128,9 +133,10 @@ describe(`the site, installed (${BROWSER})`, () => {
         const {url, errors} = await session.send('Page.getAppManifest');
         assert.match(url, /\/manifest\.[0-9a-f]{16}\.webmanifest$/);
         assert.deepEqual(errors, []);
-        const {build, files} = workerOf(folder);
+        // Every file of the site as built, but the worker itself and the check page for IT.
         assert.deepEqual(
-            await kept(page), {[PREFIX + build]: files.map((file) => `/${file}`).sort()});
+            await kept(page),
+            {[PREFIX + workerOf(folder).build]: pageFiles(folder).map((file) => `/${file}`)});
       });
 
   withSite(
@@ -172,8 +178,8 @@ describe(`the site, installed (${BROWSER})`, () => {
         await buildKept(page, workerOf(folder));
         // The manifest and its icons, which the browser may ask for on its own a while later.
         await sleep(500);
-        // The site's size: the files the worker keeps, and the worker.
-        const files = [...workerOf(folder).files, 'sw.js'];
+        // The site's size: all its files as built but the check page's.
+        const files = [...pageFiles(folder), 'sw.js'];
         const size = files.reduce((sum, file) => sum + readFileSync(join(folder, file)).length, 0);
         const sent = site.sent.reduce((sum, {bytes}) => sum + bytes, 0);
         const twice =
