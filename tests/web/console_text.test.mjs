@@ -59,6 +59,8 @@ test('a problem wider than the view narrows its blanks to stay on one row with i
     {columns: 40, typed: '20', rows: ['    16  +  4  =  20[ ]']},
     {columns: 13, typed: '', rows: ['16 + 4 = [ ]']},
     {columns: 13, typed: '20', rows: ['16 + 4 = 20[ ]']},
+    // Exactly as wide as the view, the caret's cell counted.
+    {columns: 12, typed: '20', rows: ['16 + 4 = 20[ ]']},
     // Where one blank between each is still too wide, none.
     {columns: 13, written: '    99  +  99  =  ', typed: '198', rows: ['99+99=198[ ]']},
     // An answer too long for the row even so: the line wraps as stored.
@@ -98,6 +100,7 @@ test('a view too short for a verdict and the next problem folds its blank rows',
   const rightButLate = ['  However, you', 'did get the', 'correct', 'answer.'];
   const cases = [
     {rows: 9, shown: [...verdict, ...rightButLate, '8 + 1 = [ ]']},
+    {rows: 11, shown: ['  Right!', ...verdict, ...rightButLate, '8 + 1 = [ ]']},
     {rows: 12, shown: ['', ...verdict, '', ...rightButLate, '', '8 + 1 = [ ]']},
   ];
   for (const {rows, shown: expected} of cases) {
@@ -207,6 +210,24 @@ test('the store keeps the last 400 lines, the cursor\'s among them', () => {
   assert.equal(shown().split('\n')[0], 'line 52');
   text.scrollToEnd();
   assert.equal(shown().split('\n').at(-1), 'line 450');
+  // Scrolled on past the end, the view stays on its last rows.
+  text.scrollBy(100000);
+  assert.equal(shown().split('\n').at(-1), 'line 450');
+});
+
+test('the view follows the cursor, and a copy takes the stored lines it shows', () => {
+  const {text, write, shown} = consoleText();
+  text.resize(80, 3);
+  write('a\nb\nc');
+  assert.equal(shown(), 'a\nb\nc');
+  // One line more than the view holds: the view moves down by one.
+  write('\nd');
+  assert.equal(shown(), 'b\nc\nd');
+  // The whole store, the cursor's line with it, and the lines of the view's rows as stored.
+  write('\n    3  +  4  =  ');
+  assert.equal(text.storedText(), 'a\nb\nc\nd\n    3  +  4  =');
+  assert.equal(text.shownStoredLines(0, 0), 'c');
+  assert.equal(text.shownStoredLines(1, 2), 'd\n    3  +  4  =');
 });
 
 test('a line that fills the view\'s rows to their end keeps the caret in sight, after it', () => {
@@ -242,6 +263,8 @@ test('a paste gives each read its own line, without the control characters it ho
     {pasted: `${'1'.repeat(513)}\n7\n`, lines: ['1'.repeat(512), '7']},
     // A tab or a DEL copied with the answer does not enter the line.
     {pasted: '1\t2\n3\x7f4\n', lines: ['12', '34']},
+    // The console's characters run to 255; beyond, none can be typed, in or out of the BMP.
+    {pasted: 'é\u00ff\u0100\u{1f600}1\n', lines: ['é\u00ff1']},
   ];
   for (const {pasted, lines} of cases) {
     const {text, finished} = consoleText();
