@@ -163,22 +163,32 @@ describe('the service worker\'s install', () => {
     assert.ok(server.requests.includes('index.aaaa.js reload'), server.requests.join());
   });
 
-  // Each a server that cannot give the build whole: the install fails, keeps nothing of the new
-  // build, and the build kept before is the newest still, whole; the next try, once the server
-  // has the build, keeps it.
+  // Each a server that cannot give the build whole: the install fails, saying which file and why,
+  // keeps nothing of the new build, and the build kept before is the newest still, whole; the
+  // next try, once the server has the build, keeps it.
   const FAILURES = [
-    {why: 'a file missing (404)', answer: (file) => file === 'index.bbbb.js' ? {status: 404} : {}},
-    {why: 'a file unavailable (503)', answer: (file) => file !== 'index.html' ? {status: 503} : {}},
+    {
+      why: 'a file missing (404)',
+      answer: (file) => file === 'index.bbbb.js' ? {status: 404} : {},
+      said: /^index\.bbbb\.js: the server answered 404$/,
+    },
+    {
+      why: 'a file unavailable (503)',
+      answer: (file) => file !== 'index.html' ? {status: 503} : {},
+      said: /: the server answered 503$/,
+    },
     {
       why: 'index.html of the build before (sw.js uploaded first)',
       answer: (file) => file === 'index.html' ? {text: A.texts['index.html']} : {},
+      said: /^index\.html: its bytes are not this build's$/,
     },
     {
       why: 'a file of another build',
       answer: (file) => file === 'index.bbbb.js' ? {text: 'script c'} : {},
+      said: /^index\.bbbb\.js: its bytes are not this build's$/,
     },
   ];
-  for (const {why, answer} of FAILURES) {
+  for (const {why, answer, said} of FAILURES) {
     it(`fails, keeping the build before, with ${why}; the next try keeps the build`, async () => {
       const caches = fakeCaches();
       const server = fakeServer(A.texts);
@@ -189,7 +199,7 @@ describe('the service worker\'s install', () => {
       server.answer = answer;
       server.httpCache.clear();
       const rules = worker(B, {caches, server});
-      await assert.rejects(rules.install());
+      await assert.rejects(rules.install(), ({message}) => said.test(message));
       assert.deepEqual(await caches.keys(), [before.CACHE, before.PAGES]);
       assert.deepEqual(caches.files(before.CACHE), A.texts);
       assert.equal(await ask(rules, '', {navigate: true, resultingClientId: 'p1'}), 'page a');
