@@ -15,6 +15,7 @@ import {
   chromiumOnly,
   dialogue,
   exitStatus,
+  fill,
   launchBrowser,
   logEntries,
   logLines,
@@ -24,6 +25,7 @@ import {
   passTime,
   policyViolations,
   pressWithControl,
+  said,
   screen,
   screenLines,
   serveSite,
@@ -37,11 +39,21 @@ import {
   waitForLoggedPrompt,
   waitForProblem,
   waitForPrompt,
-  waitForScreen
+  waitForScreen,
+  wordsPattern
 } from './drill_page.mjs';
 
 const FORM = process.env.ADDITION_DRILL_FORM ?? 'one-file';
-const REFUSAL = '  Please select a number from 4 to 99 as the largest \n  sum to compute.\n\n';
+const REFUSAL = dialogue.REFUSAL;
+// The verdict of a right answer as the log holds it, and the screen's rows of it and of the next
+// problem.
+const RIGHT = said('RIGHT');
+const RIGHT_THEN_PROBLEM =
+    `${wordsPattern(dialogue.RIGHT)}${wordsPattern(dialogue.PROBLEM.trimEnd())}`;
+// The first words of a late answer's verdict and of what follows it for a right answer.
+const firstWords = (text) => text.trim().split(' ').slice(0, 2).join(' ');
+// A wrong answer's verdict up to its first number.
+const WRONG_OPENING = dialogue.WRONG.slice(0, dialogue.WRONG.indexOf('{'));
 const INACTIVE_TITLE = '(Inactive addition-drill)';
 
 let browser;
@@ -292,7 +304,7 @@ async function answerMeasured(page) {
   await type(page, String(sum).slice(0, 1));
   const typing = await measure(page);
   await type(page, `${String(sum).slice(1)}\n`);
-  await waitForLog(page, (lines) => lines.at(-2) === 'Right!');
+  await waitForLog(page, (lines) => lines.at(-2) === RIGHT);
   return {sum, typing, judged: await measure(page)};
 }
 
@@ -370,37 +382,38 @@ describe(`the drill's page (${FORM})`, () => {
     await waitForScreen(page, (text) => text.includes(dialogue.FIRST_SET.trim()));
   });
 
-  play('judges right, wrong and too-late answers with their texts', {everyForm: true}, async (page) => {
-    await startSet(page, 20);
-    let problem = await waitForProblem(page);
-    await type(page, `${problem.sum}\n`);
-    await waitForScreen(page, /=  \d+\n\n  Right!\n\n {4}\d+/);
+  play(
+      'judges right, wrong and too-late answers with their texts', {everyForm: true},
+      async (page) => {
+        await startSet(page, 20);
+        let problem = await waitForProblem(page);
+        await type(page, `${problem.sum}\n`);
+        await waitForScreen(
+            page, (text) => text.includes(`=  ${problem.sum}\n\n${dialogue.RIGHT}`));
 
-    problem = await waitForProblem(page);
-    await type(page, `${problem.sum + 1}\n`);
-    const {first, second, sum} = problem;
-    await waitForScreen(
-        page,
-        (text) =>
-            text.includes(`=  ${sum + 1}\n\n  Sorry, ${first} plus ${second} equals ${sum}\n\n`));
+        problem = await waitForProblem(page);
+        await type(page, `${problem.sum + 1}\n`);
+        const {first, second, sum} = problem;
+        await waitForScreen(
+            page,
+            (text) => text.includes(`=  ${sum + 1}\n\n${fill('WRONG', {first, second, sum})}`));
 
-    // After the four-second pause, an answer typed a second too late, right or wrong.
-    problem = await waitForProblem(page);
-    await passTime(page, 7000);
-    await type(page, `${problem.sum}\n`);
-    await waitForScreen(
-        page,
-        (text) => text.includes(
-            '  Sorry, you didn\'t answer within 6 seconds.\n\n  However, you did get the correct answer.'));
-    problem = await waitForProblem(page);
-    await passTime(page, 7000);
-    await type(page, `${problem.sum + 1}\n`);
-    await waitForScreen(
-        page,
-        (text) => text.includes(
-            `  Sorry, you didn't answer within 6 seconds.\n\n` +
-            `  Also, ${problem.first} plus ${problem.second} equals ${problem.sum}`));
-  });
+        // After the four-second pause, an answer typed a second too late, right or wrong.
+        problem = await waitForProblem(page);
+        await passTime(page, 7000);
+        await type(page, `${problem.sum}\n`);
+        await waitForScreen(
+            page,
+            (text) =>
+                text.includes(`${fill('LATE', {seconds: 6})}${dialogue.LATE_BUT_RIGHT}`.trimEnd()));
+        problem = await waitForProblem(page);
+        await passTime(page, 7000);
+        await type(page, `${problem.sum + 1}\n`);
+        await waitForScreen(
+            page,
+            (text) => text.includes(
+                `${fill('LATE', {seconds: 6})}${fill('LATE_AND_WRONG', problem)}`.trimEnd()));
+      });
 
   play(
       'keeps keys typed during the pause in a queue of 64, echoed as the next read takes them',
@@ -409,7 +422,7 @@ describe(`the drill's page (${FORM})`, () => {
         await startSet(page, 6);
         const {first, second, sum} = await waitForProblem(page);
         await type(page, `${sum + 1}\n`);
-        const sorry = `  Sorry, ${first} plus ${second} equals ${sum}\n\n`;
+        const sorry = fill('WRONG', {first, second, sum});
         await waitForScreen(page, (text) => text.includes(sorry));
         const started = Date.now();
         // 64 keys: 60 blanks, 7, Enter, 8 and 9. The two 5s after them find the queue full.
@@ -419,7 +432,8 @@ describe(`the drill's page (${FORM})`, () => {
             (await screen(page)).trimEnd().endsWith(sorry.trimEnd()),
             'keys typed during the pause are not echoed yet');
         assert.equal(await page.$('#console .caret'), null, 'no caret in the pause');
-        const text = await waitForScreen(page, (text) => /=  {61}7\n\n  Sorry/.test(text));
+        const text = await waitForScreen(
+            page, (text) => text.includes(`=  ${' '.repeat(60)}7\n\n${WRONG_OPENING}`));
         const paused = Date.now() - started;
         assert.ok(paused > 3000, `the pause lasted ${paused} ms`);
         // The rest of the queue starts the third answer, after the second answer's pause.
@@ -428,7 +442,7 @@ describe(`the drill's page (${FORM})`, () => {
         await waitForScreen(page, (text) => /=  89$/.test(text.trimEnd()), 10000);
         assert.notEqual(await page.$('#console .caret'), null, 'the caret as the drill waits');
         await type(page, '\n');
-        await waitForScreen(page, /=  89\n\n  Sorry/);
+        await waitForScreen(page, (text) => text.includes(`=  89\n\n${WRONG_OPENING}`));
       });
 
   play('takes 512 characters to a line, wrapping at column 80, and ignores more', async (page) => {
@@ -601,7 +615,7 @@ describe(`the drill's page (${FORM})`, () => {
             new RegExp(`${problem.first} {2}\\+ {2}${problem.second}`), 'the selection copied');
         await page.evaluate(() => getSelection().removeAllRanges());
         await type(page, `${problem.sum}\n`);
-        await waitForScreen(page, /Right!/);
+        await waitForScreen(page, (text) => text.includes(RIGHT));
         await waitForProblem(page);
 
         await pressWithControl(page, 'c');
@@ -618,7 +632,7 @@ describe(`the drill's page (${FORM})`, () => {
     await startSet(page, 10);
     const {first, second, sum} = await waitForProblem(page);
     await type(page, `${sum + 1}\n`);
-    const sorry = `  Sorry, ${first} plus ${second} equals ${sum}`;
+    const sorry = fill('WRONG', {first, second, sum}).trimEnd();
     await waitForScreen(page, (text) => text.includes(sorry));
     await pressWithControl(page, 'Pause');
     assert.ok(await startAgainOffered(page));
@@ -632,7 +646,7 @@ describe(`the drill's page (${FORM})`, () => {
       const {sum} = await waitForProblem(page);
       await type(page, `${sum}\n`);
       if (n < 50) {
-        await waitForScreen(page, (text) => /Right!\n\n {4}\d+ {2}\+ {2}\d+ {2}= *$/.test(text));
+        await waitForScreen(page, (text) => new RegExp(`${RIGHT_THEN_PROBLEM} *$`).test(text));
       }
     }
     await waitForScreen(page, (text) => text.trimEnd().endsWith(dialogue.QUESTION.trimEnd()));
@@ -683,7 +697,7 @@ describe(`the drill's page (${FORM})`, () => {
           await type(page, `${sum}\n`);
           await waitForLog(
               page,
-              (lines) => lines.length >= 2 && lines.at(-2) === 'Right!' ||
+              (lines) => lines.length >= 2 && lines.at(-2) === RIGHT ||
                   lines.at(-1) === dialogue.QUESTION.trim());
         }
         // The view wraps the question: the log has it as written.
@@ -728,7 +742,7 @@ describe(`the drill's page (${FORM})`, () => {
         for (let answered = 0; answered < 3; ++answered) {
           written += `${problemLine(problem)}${problem.sum}\n\n${dialogue.RIGHT}`;
           await type(page, `${problem.sum}\n`);
-          await waitForLog(page, (lines) => lines.at(-2) === 'Right!');
+          await waitForLog(page, (lines) => lines.at(-2) === RIGHT);
           problem = await waitForProblem(page);
         }
         written += problemLine(problem);
@@ -739,7 +753,7 @@ describe(`the drill's page (${FORM})`, () => {
         assert.equal(await lastCopy(), stored(), 'Ctrl+A, Ctrl+C: the whole store');
         // The drill went on: the answer is taken and judged.
         await type(page, `${problem.sum}\n`);
-        await waitForLog(page, (lines) => lines.at(-2) === 'Right!');
+        await waitForLog(page, (lines) => lines.at(-2) === RIGHT);
         written += `${problem.sum}\n\n${dialogue.RIGHT}`;
         problem = await waitForProblem(page);
         written += problemLine(problem);
@@ -879,7 +893,8 @@ describe(`the drill's page (${FORM})`, () => {
             assert.ok(typing.caretInSight, `the caret in sight: ${JSON.stringify(typing)}`);
             assert.match(typing.lastRow, new RegExp(`= {2}${String(sum).slice(0, 1)}$`));
             // The blank row between folded in a view too short for a verdict and a problem.
-            assert.match(judged.shown, new RegExp(`=  ${sum}\n+  Right!`));
+            assert.match(
+                judged.shown, new RegExp(`=  ${sum}\n+${wordsPattern(dialogue.RIGHT.trimEnd())}`));
             if (shown.hasTouch && shown.width >= 768 && shown.height >= 1024) {
               assert.ok(typing.textSize >= 22, `big numbers on a tablet; ${typing.textSize} px`);
             }
@@ -935,7 +950,9 @@ describe(`the drill's page (${FORM})`, () => {
             // As stored, or narrowed where the view is narrower than the problem, and without the
             // blank rows where it is short.
             assert.match(typing.lastRow, new RegExp(`= {0,2}${String(sum).slice(0, 1)}$`));
-            assert.match(judged.shown, new RegExp(`= {0,2}${sum}\n+  Right!`));
+            assert.match(
+                judged.shown,
+                new RegExp(`= {0,2}${sum}\n+${wordsPattern(dialogue.RIGHT.trimEnd())}`));
           });
     }
   }
@@ -994,8 +1011,12 @@ describe(`the drill's page (${FORM})`, () => {
         await waitForLog(page, (lines) => lines.includes(dialogue.LATE_BUT_RIGHT.trim()));
         await waitForProblem(page);
         const shown = await screen(page);
-        assert.match(shown, /^ *Sorry, you/m, `the late verdict's first words in sight:\n${shown}`);
-        assert.match(shown, /^ *However, you/m, shown);
+        assert.match(
+            shown, new RegExp(`^ *${wordsPattern(firstWords(dialogue.LATE))}`, 'm'),
+            `the late verdict's first words in sight:\n${shown}`);
+        assert.match(
+            shown, new RegExp(`^ *${wordsPattern(firstWords(dialogue.LATE_BUT_RIGHT))}`, 'm'),
+            shown);
       });
 
   play(
@@ -1113,10 +1134,10 @@ describe(`the drill's page (${FORM})`, () => {
         assert.ok((await screen(page)).includes('(4-99)? 10\n'));
         let problem = await waitForProblem(page);
         await tap([...String(problem.sum), 'Enter']);
-        await waitForLog(page, (lines) => lines.at(-2) === 'Right!');
+        await waitForLog(page, (lines) => lines.at(-2) === RIGHT);
         problem = await waitForProblem(page);
         await tap([...String(problem.sum + 1), 'Enter']);
-        const sorry = `Sorry, ${problem.first} plus ${problem.second} equals ${problem.sum}`;
+        const sorry = said('WRONG', problem);
         await waitForLog(page, (lines) => lines.at(-1) === sorry);
         // During the pause: a tap on the title bar, then one on a key, which waits.
         await page.tap('#title');
@@ -1178,7 +1199,7 @@ describe(`the drill's page (${FORM})`, () => {
               'the problem ends the newest entry before it is answered');
           const before = await page.evaluate(() => window.logged.length);
           await type(page, '\n');
-          const verdict = wrong ? `Sorry, ${first} plus ${second} equals ${sum}` : 'Right!';
+          const verdict = wrong ? said('WRONG', {first, second, sum}) : RIGHT;
           await waitForLog(page, (lines) => lines.includes(verdict, lines.length - 2));
           verdicts.push(verdict);
           const next = await waitForProblem(page);
@@ -1349,8 +1370,8 @@ describe(`the drill's page (${FORM})`, () => {
     });
     await type(page, '\n');
     await waitForLog(
-        page, (lines) => lines.at(-2) === 'Right!' || lines.at(-1)?.startsWith('Sorry'));
-    assert.equal((await logLines(page)).at(-2), 'Right!');
+        page, (lines) => lines.at(-2) === RIGHT || lines.includes(said('LATE', {seconds: 6})));
+    assert.equal((await logLines(page)).at(-2), RIGHT);
   });
 
   play('copies what a mouse drag selects with Ctrl+C, and plays on', async (page) => {
@@ -1375,7 +1396,7 @@ describe(`the drill's page (${FORM})`, () => {
         new RegExp(`${problem.first} {2}\\+ {2}${problem.second}`), 'the selection copied');
     await page.mouse.click(left + 20, top + 20);
     await type(page, `${problem.sum}\n`);
-    await waitForLog(page, (lines) => lines.at(-2) === 'Right!');
+    await waitForLog(page, (lines) => lines.at(-2) === RIGHT);
   });
 
   // What a page could be made to do past its own files, each tried from inside the page, against
@@ -1469,7 +1490,7 @@ describe(`the drill's page (${FORM})`, () => {
         await startSet(page, 10);
         const {sum} = await waitForProblem(page);
         await type(page, `${sum}\n`);
-        await waitForLog(page, (lines) => lines.at(-2) === 'Right!');
+        await waitForLog(page, (lines) => lines.at(-2) === RIGHT);
       });
 
   play(

@@ -45,6 +45,23 @@ export const dialogue = (() => {
   return texts;
 })();
 
+// A text of the drill's with its numbers filled in: fill('WRONG', {first: 3, second: 4, sum: 7}).
+export const fill = (name, numbers = {}) =>
+    dialogue[name].replace(/\{(\w+)\}/g, (_, key) => String(numbers[key]));
+
+// A line of the drill's as the log holds it, without the blanks around it.
+export const said = (name, numbers) => fill(name, numbers).trim();
+
+// A pattern of a text of the drill's, each {name} in it a number caught; narrowed, each run of
+// blanks as few as none, as a view narrower than a problem line shows it.
+export function wordsPattern(text, {narrowed = false} = {}) {
+  const numbers = text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&').replace(/\\\{\w+\\\}/g, '(\\d+)');
+  return narrowed ? numbers.replace(/ +/g, ' *') : numbers;
+}
+
+// The problem line as the screen shows it, trailing blanks left out, its addends caught.
+const PROBLEM_ROW = new RegExp(`^ *${wordsPattern(dialogue.PROBLEM.trim(), {narrowed: true})} *$`);
+
 // Where the built pages are: the test's environment names them.
 export const ONE_FILE = process.env.ADDITION_DRILL_PAGE;
 export const SITE = process.env.ADDITION_DRILL_SITE;
@@ -330,9 +347,9 @@ export async function pressWithControl(page, key) {
 // the answer to the problem before has been typed. A view narrower than the problem narrows its
 // blanks.
 export async function waitForProblem(page) {
-  const text = await waitForScreen(
-      page, (text) => /^ *\d+ *\+ *\d+ *= *$/m.test(text.trimEnd().split('\n').at(-1)));
-  const [, first, second] = text.trimEnd().split('\n').at(-1).match(/(\d+) *\+ *(\d+)/);
+  const text =
+      await waitForScreen(page, (text) => PROBLEM_ROW.test(text.trimEnd().split('\n').at(-1)));
+  const [, first, second] = text.trimEnd().split('\n').at(-1).match(PROBLEM_ROW);
   return {first: Number(first), second: Number(second), sum: Number(first) + Number(second)};
 }
 

@@ -19,6 +19,7 @@ import {
   openDrill,
   orSkip,
   policyViolations,
+  said,
   screen,
   serveSite,
   SITE,
@@ -196,7 +197,7 @@ describe(`the site, installed (${BROWSER})`, () => {
     await startSet(page, 10);
     const {sum} = await waitForProblem(page);
     await type(page, `${sum}\n`);
-    await waitForLog(page, (lines) => lines.at(-2) === 'Right!');
+    await waitForLog(page, (lines) => lines.at(-2) === said('RIGHT'));
   });
 
   // Wide of the mark: a visit that waited for the server took 1.5 s in firefox, 3 s in chromium.

@@ -7,7 +7,7 @@ import {basename, dirname} from 'node:path';
 import {describe, test} from 'node:test';
 import {setTimeout as sleep} from 'node:timers/promises';
 
-import {dialogue, nodeModules, ONE_FILE, serveSite} from './drill_page.mjs';
+import {dialogue, nodeModules, ONE_FILE, said, serveSite, wordsPattern} from './drill_page.mjs';
 import {unheard, words} from './hearing.mjs';
 import {startScreenReader} from './screen_reader.mjs';
 
@@ -177,10 +177,15 @@ describe(`Orca in ${ENGINE}${WINDOW_MANAGER ? ' under a window manager' : ''}`, 
         const [right, wrong, late] = verdicts.map((verdict) => verdict.join(' '));
         const judged = (verdict, pattern, what) =>
             assert.match(verdict ?? '', pattern, report([what], lines, spoken));
-        judged(right, /^Right/, 'the right answer was not judged right');
-        judged(wrong, /^Sorry/, 'the wrong answer was not judged wrong');
+        // Each by its first words as spoken, which leave out the verdict's closing mark.
+        const opening = (text, words) =>
+            new RegExp(`^${wordsPattern(text.split(' ').slice(0, words).join(' '))}`);
         judged(
-            late, /^Sorry, you didn't answer within 6 seconds/,
+            right, opening(said('RIGHT').replace(/\W+$/, ''), 1),
+            'the right answer was not judged right');
+        judged(wrong, opening(said('WRONG', {}), 1), 'the wrong answer was not judged wrong');
+        judged(
+            late, opening(said('LATE', {seconds: 6}).replace(/\W+$/, ''), 8),
             'the late answer was not judged late');
         const faults = unheard(lines, spoken);
         assert.deepEqual(faults, [], report(faults, lines, spoken));

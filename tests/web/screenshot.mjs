@@ -6,12 +6,14 @@
 import {pathToFileURL} from 'node:url';
 
 import {
+  dialogue,
   launchBrowser,
   openDrill,
   startSet,
   type,
   waitForProblem,
-  waitForScreen
+  waitForScreen,
+  wordsPattern
 } from './drill_page.mjs';
 
 const [onePage = 'build/web/addition-drill.html', laptopPicture = 'doc/web-page.png', phonePicture = 'doc/web-phone.png'] =
@@ -30,7 +32,12 @@ try {
     for (const wrong of [false, false, true]) {
       const {sum} = await waitForProblem(page);
       await type(page, `${wrong ? sum + 1 : sum}\n`);
-      await waitForScreen(page, wrong ? /equals \d+$/ : /Right!\n\n {4}\d+ {2}\+ {2}\d+ {2}= *$/);
+      await waitForScreen(
+          page,
+          new RegExp(
+              wrong ?
+                  `${wordsPattern(dialogue.WRONG.trimEnd())}$` :
+                  `${wordsPattern(dialogue.RIGHT)}${wordsPattern(dialogue.PROBLEM.trimEnd())} *$`));
     }
     // The next problem, half answered.
     const {sum} = await waitForProblem(page);
