@@ -31,16 +31,30 @@ async function pageOf(reader, address) {
   const browser = await puppeteer.connect({...reader.driver, defaultViewport: null});
   for (const deadline = Date.now() + 20000; Date.now() < deadline; await sleep(100)) {
     for (const page of await browser.pages()) {
-      if (page.url().startsWith(address)) {
-        await page.evaluate(() => {
-          const log = document.querySelector('[role="log"]');
-          window.logGot = [...log.children].map((entry) => entry.textContent);
-          new MutationObserver((changes) => {
-            for (const change of changes) {
-              window.logGot.push(...[...change.addedNodes].map((entry) => entry.textContent));
-            }
-          }).observe(log, {childList: true});
-        });
+      // Once the page has its log: its address is the page's as soon as its loading starts.
+      const watching = page.url().startsWith(address) &&
+          await page
+              .evaluate(() => {
+                const log = document.querySelector('[role="log"]');
+                if (log === null) {
+                  return false;
+                }
+                window.logGot = [...log.children].map((entry) => entry.textContent);
+                new MutationObserver((changes) => {
+                  for (const change of changes) {
+                    window.logGot.push(...[...change.addedNodes].map((entry) => entry.textContent));
+                  }
+                }).observe(log, {childList: true});
+                return true;
+              })
+              .catch((error) => {
+                // A document replaced as the page loads: the next try finds the new one.
+                if (/context was destroyed|Cannot find context/i.test(error.message)) {
+                  return false;
+                }
+                throw error;
+              });
+      if (watching) {
         return {browser, page};
       }
     }
