@@ -304,7 +304,8 @@ async function answerMeasured(page) {
   await type(page, String(sum).slice(0, 1));
   const typing = await measure(page);
   await type(page, `${String(sum).slice(1)}\n`);
-  await waitForLog(page, (lines) => lines.at(-2) === RIGHT);
+  // On the screen, not in the log, which holds what the page writes in its first second.
+  await waitForScreen(page, (text) => text.includes(RIGHT));
   return {sum, typing, judged: await measure(page)};
 }
 
@@ -855,13 +856,9 @@ describe(`the drill's page (${FORM})`, () => {
             skip: shown.hasTouch && chromiumOnly('touch emulation needs the DevTools protocol')
           },
           async (page, t) => {
-            // Two refusals and the set's start: the text fills the view before the problem comes.
-            await type(page, '3\n');
-            await waitForLog(
-                page, (lines) => lines.filter((l) => l.endsWith('(4-99)?')).length === 2);
-            await type(page, '2\n');
-            await waitForLog(
-                page, (lines) => lines.filter((l) => l.endsWith('(4-99)?')).length === 3);
+            // Two refusals and the set's start, typed ahead: the text fills the view before the
+            // problem comes.
+            await type(page, '3\n2\n');
             const {sum, typing, judged} = await answerMeasured(page);
             t.diagnostic(
                 `${screenSize.name}: text ${typing.textSize} CSS px, ` +
