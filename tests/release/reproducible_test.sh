@@ -2,9 +2,9 @@
 # Builds the release twice from the commit checked out (what is committed, not what is not), each
 # time with tools/release in a clean clone of its own: in other folders, at other times, in other
 # time zones and locales and under other umasks, the second on another file system (a tmpfs,
-# /dev/shm, which lists a folder's files in another order than a disc's). Every file of the two
-# dist/ must be the same bytes; where they differ, diffoscope shows what differs inside them, and
-# so the cause.
+# /dev/shm, which lists a folder's files in another order than a disc's). dist/ must hold every
+# file of a release, each listed in its checksums, and every file of the two dist/ must be the
+# same bytes; where they differ, diffoscope shows what differs inside them, and so the cause.
 #
 #   tests/release/reproducible_test.sh
 set -euo pipefail
@@ -44,6 +44,28 @@ files=$(cd "$scratch/first/dist" && LC_ALL=C ls)
   diff <(cd "$scratch/first/dist" && LC_ALL=C ls) <(cd "$other/second-build/dist" && LC_ALL=C ls)
   exit 1
 }
+# What a user downloads, each file once: for each architecture the Debian package and its
+# program's symbols, the Windows installer and zip, the page, the site and the source, and the
+# checksums, which list every other file and match it.
+version=$(sed -n 's/^project(addition-drill VERSION \([0-9.]*\).*/\1/p' "$source/CMakeLists.txt")
+released=(addition-drill-"$version"{-site.zip,-windows-x86_64.msi,-windows-x86_64.zip,.html,.tar.xz}
+  addition-drill_"$version"_{amd64,arm64,armhf}.{deb,debug})
+wanted=$(printf '%s\n' SHA256SUMS "${released[@]}" | LC_ALL=C sort)
+[ "$files" = "$wanted" ] || {
+  echo "dist/ holds other files than a release (< the release's, > dist/'s):"
+  diff <(echo "$wanted") - <<<"$files"
+  exit 1
+}
+listed=$(awk '{ print $2 }' "$scratch/first/dist/SHA256SUMS")
+[ "$listed" = "$(printf '%s\n' "${released[@]}" | LC_ALL=C sort)" ] || {
+  echo "SHA256SUMS lists other files than the release's: $(tr '\n' ' ' <<<"$listed")"
+  exit 1
+}
+(cd "$scratch/first/dist" && sha256sum --quiet --strict -c SHA256SUMS) || {
+  echo "SHA256SUMS does not match the files of dist/"
+  exit 1
+}
+
 different=()
 for file in $files; do
   cmp -s "$scratch/first/dist/$file" "$other/second-build/dist/$file" || different+=("$file")

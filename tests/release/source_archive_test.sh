@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The source archive of the commit checked out holds exactly its tracked files, under one top
-# folder, owned by root; unpacked where there is no git repository, it builds and passes every
-# test of `cmake --workflow --preset check`. Its files are dated by the commit's time, which a
-# build without the history dates its artefacts by, as a clone's build does by the commit.
+# folder, owned by root whoever makes it, and dated by SOURCE_DATE_EPOCH; unpacked where there is
+# no git repository, it builds and passes every test of `cmake --workflow --preset check`. Where
+# SOURCE_DATE_EPOCH is not set, its files are dated by the commit's time, which a build without
+# the history dates its artefacts by, as a clone's build does by the commit.
 #
 #   tests/release/source_archive_test.sh
 set -euo pipefail
@@ -28,6 +29,32 @@ owners=$(tar --numeric-owner -tvJf "$archive" | awk '$2 != "0/0"')
 [ -z "$owners" ] || fail "entries not owned by root: $owners"
 ((failed)) && exit 1
 echo "holds the commit's $(wc -l <<<"$files") files under $top/, owned by root"
+
+# Made again as on a packager's own account, by a user who is not root (nobody, when the test
+# runs as root), with SOURCE_DATE_EPOCH a day before the commit's time, which git archive dates
+# the files by: every entry must be root's all the same, and dated by SOURCE_DATE_EPOCH. nobody
+# makes it from a clone of its own, with this checkout's tool, as it may not read this checkout.
+epoch=$(($(git -C "$source" log -1 --format=%ct "$commit") - 86400))
+another=$scratch/another
+git clone --quiet --no-local "$source" "$another/clone"
+cp "$source/tools/make-source-archive" "$another/clone/tools/"
+maker=$EUID
+as_another=()
+if ((EUID == 0)); then
+  maker=65534
+  chown -R "$maker:$maker" "$another"
+  chmod go+x "$scratch"
+  as_another=(setpriv --reuid="$maker" --regid="$maker" --clear-groups -- env HOME="$another")
+fi
+SOURCE_DATE_EPOCH=$epoch "${as_another[@]}" "$another/clone/tools/make-source-archive" \
+  "$another/$top.tar.xz" "$commit"
+dated="0/0 $(date -u -d "@$epoch" '+%F %T')"
+others=$(TZ=UTC tar --numeric-owner --full-time -tvJf "$another/$top.tar.xz" |
+  awk -v dated="$dated" '$2 " " $4 " " $5 != dated')
+[ -z "$others" ] || fail "made by uid $maker, $(wc -l <<<"$others") entries not root's or not" \
+  "dated $epoch ($dated), as:"$'\n'"$(head -n 3 <<<"$others")"
+((failed)) && exit 1
+echo "made by uid $maker with SOURCE_DATE_EPOCH=$epoch, every entry is root's and dated by it"
 
 # Unpacked below a folder git is told not to look above, so that no repository holds it.
 mkdir "$scratch/unpacked"
