@@ -482,6 +482,12 @@ describe(`a page that cannot start says why (${BROWSER})`, () => {
       const twice =
           site.sent.map(({path}) => path).filter((path, at, paths) => paths.indexOf(path) !== at);
       assert.deepEqual(twice.filter((path) => !['/', '/index.html'].includes(path)), []);
+      // The page's own requests, the HTTP cache's answers among them: the server counts only those
+      // the cache let through, and a server that lets nothing be cached would get them all.
+      if (page.requests) {
+        const asked = page.requests.filter((url) => WASM.test(new URL(url).pathname));
+        assert.equal(asked.length, 1, `the page asked for its WebAssembly: ${asked.join(', ')}`);
+      }
       await startSet(page, 10);
       await assertSound(page);
     } finally {
