@@ -310,14 +310,24 @@ describe(
           ],
           warnings: [/^WARNING: security headers to set/],
         },
+        {
+          folder: 'drill',
+          http: true,
+          problems: [],
+          warnings: [
+            /^WARNING: not a secure context \(plain http from a host name\)/,
+            /^WARNING: this browser keeps no service worker here/,
+          ],
+        },
       ];
-      for (const {folder, problems, warnings} of CHECKS) {
-        it(`check.html reports ${folder}/ as it is served`, async () => {
+      for (const {folder, http = false, problems, warnings} of CHECKS) {
+        const how = http ? 'over plain http' : 'as it is served';
+        it(`check.html reports ${folder}/ ${how}`, async () => {
           const context = await browser.createBrowserContext();
           try {
             const page = await context.newPage();
             await watchPolicy(page);
-            await page.goto(`${server.url}${folder}/check.html`);
+            await page.goto(`${http ? server.httpUrl : server.url}${folder}/check.html`);
             await page.waitForSelector('#checked', {timeout: 10000});
             const lines =
                 await page.$$eval('#report li', (items) => items.map((item) => item.textContent));
@@ -336,11 +346,13 @@ describe(
             matching('PROBLEM', problems);
             matching('WARNING', warnings);
             const {files} = workerOf(join(ROOT, folder));
+            // Over plain http the browser has no digest to compare the files' bytes with.
             assert.ok(
-                lines.filter(
-                         (line) =>
-                             line.startsWith('OK: ') && line.includes('the build\'s own bytes'))
-                        .length >= files.length - (problems.length + warnings.length),
+                http ||
+                    lines.filter(
+                             (line) =>
+                                 line.startsWith('OK: ') && line.includes('the build\'s own bytes'))
+                            .length >= files.length - (problems.length + warnings.length),
                 lines.join('\n'));
             if (folder !== 'policy') {
               assert.deepEqual(await policyViolations(page), [], 'the check broke its policy');
