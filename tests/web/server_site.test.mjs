@@ -18,6 +18,7 @@ import {
   openDrill,
   policyViolations,
   SITE_FILES,
+  sleep,
   waitForScreen,
   watchPolicy
 } from './drill_page.mjs';
@@ -266,6 +267,27 @@ describe(
           }
         });
       }
+
+      // Without a worker, the browser's HTTP cache alone keeps the files: with each kept a year, a
+      // reload asks the server again for the page only, whose new build must name files of its own.
+      it('plays a new build whole at a reload over plain http, every file cached for a year',
+         async () => {
+           const served = join(ROOT, 'cached');
+           const page = await open('cached', {base: server.httpUrl});
+           try {
+             await visit(page);
+             // The servers tell a file's change by its time to the second: an upload within the
+             // visit's second could pass for the page the browser has.
+             await sleep(1100);
+             rebuild(served, 'index.js', '(Inactive ', '(inactive ');
+             await uploaded('cached');
+             await visit(page);
+             const {files} = workerOf(served);
+             assertServed(await asServed(page, files), built(served, files), 'the new build');
+           } finally {
+             await closeSound(page);
+           }
+         });
 
       it('plays a whole build through an upload with sw.js first and index.html last, then the new one',
          async () => {
