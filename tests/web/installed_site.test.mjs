@@ -482,6 +482,12 @@ describe(`a page that cannot start says why (${BROWSER})`, () => {
       const twice =
           site.sent.map(({path}) => path).filter((path, at, paths) => paths.indexOf(path) !== at);
       assert.deepEqual(twice.filter((path) => !['/', '/index.html'].includes(path)), []);
+      // The page's own requests, the HTTP cache's answers among them: the server counts only those
+      // the cache let through, and a server that lets nothing be cached would get them all.
+      if (page.requests) {
+        const asked = page.requests.filter((url) => WASM.test(new URL(url).pathname));
+        assert.equal(asked.length, 1, `the page asked for its WebAssembly: ${asked.join(', ')}`);
+      }
       await startSet(page, 10);
       await assertSound(page);
     } finally {
@@ -490,4 +496,60 @@ describe(`a page that cannot start says why (${BROWSER})`, () => {
       rmSync(folder, {recursive: true, force: true});
     }
   });
+});
+
+// What check.html tells IT of a server that sends the build's files wrong: each fault named, of the
+// file it is in, a problem where the drill cannot play and a warning where it copes.
+describe(`check.html names what its server sends wrong (${BROWSER})`, () => {
+  const WASM = /^\/index\.[0-9a-f]{16}\.wasm$/;
+  const TYPES = {css: 'text/css', html: 'text/html', js: 'text/javascript', png: 'image/png'};
+  const CASES = [
+    {
+      what: 'a file changed on its way',
+      setUp: (site) => site.corrupt = WASM,
+      problems: [/^PROBLEM: index\.\w+\.wasm \(.*\): its bytes are not this build's/],
+    },
+    {
+      what: 'a file missing',
+      setUp: (site) => site.status = (path) => /^\/index\.\w+\.js$/.test(path) ? 404 : 200,
+      problems: [/^PROBLEM: index\.\w+\.js: the server answered 404/],
+    },
+    {
+      what: 'the WebAssembly sent with no type',
+      setUp: (site) => site.type = (path) =>
+          WASM.test(path) ? null : TYPES[path.split('.').at(-1)] ?? 'application/manifest+json',
+      problems: [],
+      warning:
+          /^WARNING: index\.\w+\.wasm \(\d+ bytes, no type, .*\): sent as no type, not application\/wasm/,
+    },
+  ];
+  for (const {what, setUp, problems, warning} of CASES) {
+    it(what, async () => {
+      const folder = tempFolder();
+      cpSync(SITE, folder, {recursive: true});
+      const site = await serveSite(folder);
+      const context = await browser.createBrowserContext();
+      try {
+        setUp(site);
+        const page = await context.newPage();
+        await watchPolicy(page);
+        await page.goto(`${site.url}check.html`);
+        await page.waitForFunction(
+            () => document.getElementById('checked') !== null, {timeout: 10000, polling: 100});
+        const lines =
+            await page.$$eval('#report li', (items) => items.map((item) => item.textContent));
+        const said = lines.filter((line) => line.startsWith('PROBLEM'));
+        assert.equal(said.length, problems.length, lines.join('\n'));
+        for (const pattern of [...problems, ...(warning ? [warning] : [])]) {
+          assert.ok(
+              lines.some((line) => pattern.test(line)), `${pattern} in:\n${lines.join('\n')}`);
+        }
+        assert.deepEqual(await policyViolations(page), [], 'the check broke its policy');
+      } finally {
+        await context.close();
+        await site.close();
+        rmSync(folder, {recursive: true, force: true});
+      }
+    });
+  }
 });

@@ -18,6 +18,7 @@ import {
   openDrill,
   policyViolations,
   SITE_FILES,
+  sleep,
   waitForScreen,
   watchPolicy
 } from './drill_page.mjs';
@@ -267,6 +268,27 @@ describe(
         });
       }
 
+      // Without a worker, the browser's HTTP cache alone keeps the files: with each kept a year, a
+      // reload asks the server again for the page only, whose new build must name files of its own.
+      it('plays a new build whole at a reload over plain http, every file cached for a year',
+         async () => {
+           const served = join(ROOT, 'cached');
+           const page = await open('cached', {base: server.httpUrl});
+           try {
+             await visit(page);
+             // The servers tell a file's change by its time to the second: an upload within the
+             // visit's second could pass for the page the browser has.
+             await sleep(1100);
+             rebuild(served, 'index.js', '(Inactive ', '(inactive ');
+             await uploaded('cached');
+             await visit(page);
+             const {files} = workerOf(served);
+             assertServed(await asServed(page, files), built(served, files), 'the new build');
+           } finally {
+             await closeSound(page);
+           }
+         });
+
       it('plays a whole build through an upload with sw.js first and index.html last, then the new one',
          async () => {
            const served = join(ROOT, 'upload');
@@ -310,14 +332,24 @@ describe(
           ],
           warnings: [/^WARNING: security headers to set/],
         },
+        {
+          folder: 'drill',
+          http: true,
+          problems: [],
+          warnings: [
+            /^WARNING: not a secure context \(plain http from a host name\)/,
+            /^WARNING: this browser keeps no service worker here/,
+          ],
+        },
       ];
-      for (const {folder, problems, warnings} of CHECKS) {
-        it(`check.html reports ${folder}/ as it is served`, async () => {
+      for (const {folder, http = false, problems, warnings} of CHECKS) {
+        const how = http ? 'over plain http' : 'as it is served';
+        it(`check.html reports ${folder}/ ${how}`, async () => {
           const context = await browser.createBrowserContext();
           try {
             const page = await context.newPage();
             await watchPolicy(page);
-            await page.goto(`${server.url}${folder}/check.html`);
+            await page.goto(`${http ? server.httpUrl : server.url}${folder}/check.html`);
             await page.waitForSelector('#checked', {timeout: 10000});
             const lines =
                 await page.$$eval('#report li', (items) => items.map((item) => item.textContent));
@@ -336,11 +368,13 @@ describe(
             matching('PROBLEM', problems);
             matching('WARNING', warnings);
             const {files} = workerOf(join(ROOT, folder));
+            // Over plain http the browser has no digest to compare the files' bytes with.
             assert.ok(
-                lines.filter(
-                         (line) =>
-                             line.startsWith('OK: ') && line.includes('the build\'s own bytes'))
-                        .length >= files.length - (problems.length + warnings.length),
+                http ||
+                    lines.filter(
+                             (line) =>
+                                 line.startsWith('OK: ') && line.includes('the build\'s own bytes'))
+                            .length >= files.length - (problems.length + warnings.length),
                 lines.join('\n'));
             if (folder !== 'policy') {
               assert.deepEqual(await policyViolations(page), [], 'the check broke its policy');

@@ -25,7 +25,7 @@ const A = makeBuild('a', {'index.html': 'page a', 'index.aaaa.js': 'script a'});
 const B = makeBuild('b', {'index.html': 'page b', 'index.bbbb.js': 'script b'});
 
 // The browser's cache storage as the worker sees it: a response kept as it was put, its redirect
-// flag with it, as a browser keeps it.
+// flag with it, as a browser keeps it. refuse(url) says which puts fail, as a full storage's do.
 function fakeCaches() {
   const store = new Map();
   const open = (name) => {
@@ -36,6 +36,9 @@ function fakeCaches() {
     const key = (request) => String(request?.url ?? request);
     return {
       async put(request, response) {
+        if (storage.refuse(key(request))) {
+          throw new DOMException('the storage is full', 'QuotaExceededError');
+        }
         cache.set(key(request), {
           bytes: Buffer.from(await response.arrayBuffer()),
           type: response.headers.get('Content-Type'),
@@ -55,8 +58,9 @@ function fakeCaches() {
       delete: async (request) => cache.delete(key(request)),
     };
   };
-  return {
+  const storage = {
     store,
+    refuse: () => false,
     has: async (name) => store.has(name),
     open: async (name) => open(name),
     keys: async () => [...store.keys()],
@@ -73,6 +77,7 @@ function fakeCaches() {
       return files;
     },
   };
+  return storage;
 }
 
 // A server of the site's files, with the browser's HTTP cache before it: answer(file) may give
@@ -163,9 +168,9 @@ describe('the service worker\'s install', () => {
     assert.ok(server.requests.includes('index.aaaa.js reload'), server.requests.join());
   });
 
-  // Each a server that cannot give the build whole: the install fails, saying which file and why,
-  // keeps nothing of the new build, and the build kept before is the newest still, whole; the
-  // next try, once the server has the build, keeps it.
+  // Each a server that cannot give the build whole, or a storage that cannot keep it: the install
+  // fails, saying which file and why, keeps nothing of the new build, and the build kept before is
+  // the newest still, whole; the next try, once the server has the build, keeps it.
   const FAILURES = [
     {
       why: 'a file missing (404)',
@@ -187,8 +192,14 @@ describe('the service worker\'s install', () => {
       answer: (file) => file === 'index.bbbb.js' ? {text: 'script c'} : {},
       said: /^index\.bbbb\.js: its bytes are not this build's$/,
     },
+    {
+      // Past the first file put: what was put goes with the failed build, and only it.
+      why: 'the storage full midway',
+      refuse: (url) => url.endsWith('/index.bbbb.js'),
+      said: /^the storage is full$/,
+    },
   ];
-  for (const {why, answer, said} of FAILURES) {
+  for (const {why, answer = () => ({}), refuse = () => false, said} of FAILURES) {
     it(`fails, keeping the build before, with ${why}; the next try keeps the build`, async () => {
       const caches = fakeCaches();
       const server = fakeServer(A.texts);
@@ -198,6 +209,7 @@ describe('the service worker\'s install', () => {
       server.texts = {...A.texts, ...B.texts};
       server.answer = answer;
       server.httpCache.clear();
+      caches.refuse = refuse;
       const rules = worker(B, {caches, server});
       await assert.rejects(rules.install(), ({message}) => said.test(message));
       assert.deepEqual(await caches.keys(), [before.CACHE, before.PAGES]);
@@ -205,6 +217,7 @@ describe('the service worker\'s install', () => {
       assert.equal(await ask(rules, '', {navigate: true, resultingClientId: 'p1'}), 'page a');
 
       server.answer = () => ({});
+      caches.refuse = () => false;
       await worker(B, {caches, server}).install();
       assert.deepEqual(caches.files(rules.CACHE), B.texts);
       assert.equal(await ask(rules, '', {navigate: true, resultingClientId: 'p2'}), 'page b');
