@@ -954,26 +954,38 @@ describe(`the drill's page (${FORM})`, () => {
     }
   }
 
-  play(
-      'keeps the tablet\'s 22 px text with the text spacing of WCAG 1.4.12', {
-        width: 768,
-        height: 1024,
-        ...PHONE,
-        deviceScaleFactor: 2,
-        skip: chromiumOnly('the style sheet is added by the DevTools protocol'),
-      },
-      async (page) => {
-        const unspaced = await measure(page);
-        await addUserStyle(page, SETTINGS[2].userStyle);
-        await page.waitForFunction(
-            () => getComputedStyle(document.getElementById('console')).lineHeight !== 'normal' &&
-                parseFloat(getComputedStyle(document.getElementById('console')).letterSpacing) > 0);
-        const spaced = await measure(page);
-        const what = `${unspaced.textSize} px without, then ${JSON.stringify(spaced)}`;
-        // Within the 1 % that the title bar's own spaced line takes from the console's height.
-        assert.ok(spaced.textSize >= 22 && spaced.textSize >= 0.99 * unspaced.textSize, what);
-        assert.ok(spaced.columnsFit && spaced.rowsFit && spaced.caretInSight, what);
-      });
+  // Where the 25 lines set the text's size (a tablet in the hand, which keeps its 22 px), and where
+  // the 80 columns do (a window a little wider than 80 columns of the largest text, so that the
+  // spaced letters would ask for a smaller size): the spacing never makes the letters smaller.
+  for (const [name, screenSize, least] of [
+           [
+             'the tablet\'s 22 px text', {width: 768, height: 1024, ...PHONE, deviceScaleFactor: 2},
+             22
+           ],
+           [
+             'the 18 px text of a window just wider than its 80 columns', {width: 900, height: 700},
+             18
+           ],
+  ]) {
+    play(
+        `keeps ${name} with the text spacing of WCAG 1.4.12`, {
+          ...screenSize,
+          skip: chromiumOnly('the style sheet is added by the DevTools protocol'),
+        },
+        async (page) => {
+          const unspaced = await measure(page);
+          await addUserStyle(page, SETTINGS[2].userStyle);
+          await page.waitForFunction(
+              () => getComputedStyle(document.getElementById('console')).lineHeight !== 'normal' &&
+                  parseFloat(getComputedStyle(document.getElementById('console')).letterSpacing) >
+                      0);
+          const spaced = await measure(page);
+          const what = `${unspaced.textSize} px without, then ${JSON.stringify(spaced)}`;
+          // Within the 1 % that the title bar's own spaced line takes from the console's height.
+          assert.ok(spaced.textSize >= least && spaced.textSize >= 0.99 * unspaced.textSize, what);
+          assert.ok(spaced.columnsFit && spaced.rowsFit && spaced.caretInSight, what);
+        });
+  }
 
   // All the settings at once on the smallest phone, where the view is about 13 columns by 9 rows.
   play(
