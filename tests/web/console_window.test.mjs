@@ -682,46 +682,60 @@ describe(`the drill's page (${FORM})`, () => {
         assert.ok(viewInSight && !sideways);
       });
 
-  // On the smallest phone with all the settings, where the title bar's buttons are widest.
-  play(
-      'after the farewell on a phone, keeps the text\'s size and fills the screen with the console',
-      {
-        ...SETTING_SCREENS[0],
-        inBrowser: () => withFonts({minimum: 24, standard: 24}),
-        skip: chromiumOnly('touch emulation needs the DevTools protocol'),
-      },
-      async (page) => {
-        await addUserStyle(page, SETTINGS[2].userStyle);
-        await startSet(page, 4);
-        for (let n = 1; n <= 50; ++n) {
-          const {sum} = await waitForProblem(page);
-          await type(page, `${sum}\n`);
-          await waitForLog(
-              page,
-              (lines) => lines.length >= 2 && lines.at(-2) === RIGHT ||
-                  lines.at(-1) === dialogue.QUESTION.trim());
-        }
-        // The view wraps the question: the log has it as written.
-        await waitForLog(page, (lines) => lines.at(-1) === dialogue.QUESTION.trim());
-        const playing = await measure(page);
-        await type(page, 'n\n');
-        await exitStatus(page);
-        const ended = await measure(page);
-        const what = `${JSON.stringify(playing)} then ${JSON.stringify(ended)}`;
-        assert.equal(ended.keypad, null, what);
-        assert.ok(ended.textSize >= playing.textSize, `the text keeps its size; ${what}`);
-        assert.ok(Math.abs(ended.windowBottom - ended.visibleHeight) < 1, `to the bottom; ${what}`);
-        assert.ok(ended.band <= ended.rowHeight, `no empty band; ${what}`);
-        assert.ok(ended.viewInSight && !ended.sideways && ended.columnsFit, what);
-        assert.match(ended.lastRow, /html$/, what);
-        const buttons =
-            await page.$$eval('.title-buttons button', (buttons) => buttons.map((button) => {
-              const box = button.getBoundingClientRect();
-              return box.left >= 0 && box.right <= innerWidth && box.width >= 44 &&
-                  box.height >= 44;
-            }));
-        assert.deepEqual(buttons, [true, true], `Copy and Start again in sight; ${what}`);
-      });
+  // A phone as it comes, where the 25 lines set the text's size in the game and the 80 columns
+  // would set a smaller one; and the smallest phone with all the settings, where the title bar's
+  // buttons are widest.
+  for (const [name, screenSize, fonts, userStyle] of [
+           ['a phone', TOUCH_PHONE, null, null],
+           [
+             'the smallest phone with all the settings', SETTING_SCREENS[0],
+             {minimum: 24, standard: 24}, SETTINGS[2].userStyle
+           ],
+  ]) {
+    play(
+        `after the farewell on ${name}, keeps the text's size` +
+            ' and fills the screen with the console',
+        {
+          ...screenSize,
+          inBrowser: fonts && (() => withFonts(fonts)),
+          skip: chromiumOnly('touch emulation needs the DevTools protocol'),
+        },
+        async (page) => {
+          if (userStyle) {
+            await addUserStyle(page, userStyle);
+          }
+          await startSet(page, 4);
+          for (let n = 1; n <= 50; ++n) {
+            const {sum} = await waitForProblem(page);
+            await type(page, `${sum}\n`);
+            await waitForLog(
+                page,
+                (lines) => lines.length >= 2 && lines.at(-2) === RIGHT ||
+                    lines.at(-1) === dialogue.QUESTION.trim());
+          }
+          // The view wraps the question: the log has it as written.
+          await waitForLog(page, (lines) => lines.at(-1) === dialogue.QUESTION.trim());
+          const playing = await measure(page);
+          await type(page, 'n\n');
+          await exitStatus(page);
+          const ended = await measure(page);
+          const what = `${JSON.stringify(playing)} then ${JSON.stringify(ended)}`;
+          assert.equal(ended.keypad, null, what);
+          assert.ok(ended.textSize >= playing.textSize, `the text keeps its size; ${what}`);
+          assert.ok(
+              Math.abs(ended.windowBottom - ended.visibleHeight) < 1, `to the bottom; ${what}`);
+          assert.ok(ended.band <= ended.rowHeight, `no empty band; ${what}`);
+          assert.ok(ended.viewInSight && !ended.sideways && ended.columnsFit, what);
+          assert.match(ended.lastRow, /html$/, what);
+          const buttons =
+              await page.$$eval('.title-buttons button', (buttons) => buttons.map((button) => {
+                const box = button.getBoundingClientRect();
+                return box.left >= 0 && box.right <= innerWidth && box.width >= 44 &&
+                    box.height >= 44;
+              }));
+          assert.deepEqual(buttons, [true, true], `Copy and Start again in sight; ${what}`);
+        });
+  }
 
   play(
       'keeps the game\'s text: Ctrl+A and Ctrl+C copy the whole store, a drag its lines, the drill going on',
