@@ -727,13 +727,28 @@ describe(`the drill's page (${FORM})`, () => {
           assert.ok(ended.band <= ended.rowHeight, `no empty band; ${what}`);
           assert.ok(ended.viewInSight && !ended.sideways && ended.columnsFit, what);
           assert.match(ended.lastRow, /html$/, what);
-          const buttons =
-              await page.$$eval('.title-buttons button', (buttons) => buttons.map((button) => {
+          // Copy and Start again in sight, each a finger's target with its label inside it; where
+          // the title and they do not fit one row, they take the next and leave the title its own.
+          const bar = await page.evaluate(() => {
+            const row = document.querySelector('.title-bar');
+            const title = document.getElementById('title');
+            const style = getComputedStyle(row);
+            return {
+              buttons: [...document.querySelectorAll('.title-buttons button')].map((button) => {
                 const box = button.getBoundingClientRect();
                 return box.left >= 0 && box.right <= innerWidth && box.width >= 44 &&
-                    box.height >= 44;
-              }));
-          assert.deepEqual(buttons, [true, true], `Copy and Start again in sight; ${what}`);
+                    box.height >= 44 && button.scrollWidth <= button.clientWidth;
+              }),
+              title: {shown: title.clientWidth, whole: title.scrollWidth},
+              room:
+                  row.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight),
+            };
+          });
+          const barWhat = `${JSON.stringify(bar)}; ${what}`;
+          assert.deepEqual(bar.buttons, [true, true], `Copy and Start again in sight; ${barWhat}`);
+          assert.ok(
+              bar.title.shown >= Math.min(bar.title.whole, bar.room) - 1,
+              `the title as wide as it is, or as the title bar; ${barWhat}`);
         });
   }
 
