@@ -281,7 +281,12 @@ const measure = (page) => page.evaluate(async () => {
     windowBottom: frame.getBoundingClientRect().bottom,
     visibleHeight: visible.height,
     keypad: keypad.hidden ? null : {
-      inSight: inSight(keypad.getBoundingClientRect()),
+      // The keypad and each of its keys in sight, no key over another.
+      inSight: inSight(keypad.getBoundingClientRect()) && keys.every(inSight) &&
+          keys.every(
+              (key, index) => keys.slice(index + 1).every(
+                  (other) => key.bottom <= other.top + 0.5 || other.bottom <= key.top + 0.5 ||
+                      key.right <= other.left + 0.5 || other.right <= key.left + 0.5)),
       smallest: Math.min(...keys.map((key) => Math.min(key.width, key.height))),
       height: keypad.getBoundingClientRect().height,
       labelsOutside: keyButtons.filter(labelOutside).map((key) => key.textContent),
@@ -910,7 +915,8 @@ describe(`the drill's page (${FORM})`, () => {
                   seen.keypad !== null, Boolean(shown.hasTouch), `a keypad on touch; ${what}`);
               if (seen.keypad !== null) {
                 assert.ok(
-                    seen.keypad.inSight && seen.keypad.smallest >= 44, `keys of 44 px; ${what}`);
+                    seen.keypad.inSight && seen.keypad.smallest >= 44,
+                    `keys of 44 px, each in sight; ${what}`);
                 assert.deepEqual(seen.keypad.labelsOutside, [], `labels inside keys; ${what}`);
                 // As large as the room leaves: no empty band taller than a row of the text.
                 assert.ok(seen.band <= seen.textSize * 1.2, `no empty band; ${what}`);
