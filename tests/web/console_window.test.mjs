@@ -281,7 +281,12 @@ const measure = (page) => page.evaluate(async () => {
     windowBottom: frame.getBoundingClientRect().bottom,
     visibleHeight: visible.height,
     keypad: keypad.hidden ? null : {
-      inSight: inSight(keypad.getBoundingClientRect()),
+      // The keypad and each of its keys in sight, no key over another.
+      inSight: inSight(keypad.getBoundingClientRect()) && keys.every(inSight) &&
+          keys.every(
+              (key, index) => keys.slice(index + 1).every(
+                  (other) => key.bottom <= other.top + 0.5 || other.bottom <= key.top + 0.5 ||
+                      key.right <= other.left + 0.5 || other.right <= key.left + 0.5)),
       smallest: Math.min(...keys.map((key) => Math.min(key.width, key.height))),
       height: keypad.getBoundingClientRect().height,
       labelsOutside: keyButtons.filter(labelOutside).map((key) => key.textContent),
@@ -682,46 +687,75 @@ describe(`the drill's page (${FORM})`, () => {
         assert.ok(viewInSight && !sideways);
       });
 
-  // On the smallest phone with all the settings, where the title bar's buttons are widest.
-  play(
-      'after the farewell on a phone, keeps the text\'s size and fills the screen with the console',
-      {
-        ...SETTING_SCREENS[0],
-        inBrowser: () => withFonts({minimum: 24, standard: 24}),
-        skip: chromiumOnly('touch emulation needs the DevTools protocol'),
-      },
-      async (page) => {
-        await addUserStyle(page, SETTINGS[2].userStyle);
-        await startSet(page, 4);
-        for (let n = 1; n <= 50; ++n) {
-          const {sum} = await waitForProblem(page);
-          await type(page, `${sum}\n`);
-          await waitForLog(
-              page,
-              (lines) => lines.length >= 2 && lines.at(-2) === RIGHT ||
-                  lines.at(-1) === dialogue.QUESTION.trim());
-        }
-        // The view wraps the question: the log has it as written.
-        await waitForLog(page, (lines) => lines.at(-1) === dialogue.QUESTION.trim());
-        const playing = await measure(page);
-        await type(page, 'n\n');
-        await exitStatus(page);
-        const ended = await measure(page);
-        const what = `${JSON.stringify(playing)} then ${JSON.stringify(ended)}`;
-        assert.equal(ended.keypad, null, what);
-        assert.ok(ended.textSize >= playing.textSize, `the text keeps its size; ${what}`);
-        assert.ok(Math.abs(ended.windowBottom - ended.visibleHeight) < 1, `to the bottom; ${what}`);
-        assert.ok(ended.band <= ended.rowHeight, `no empty band; ${what}`);
-        assert.ok(ended.viewInSight && !ended.sideways && ended.columnsFit, what);
-        assert.match(ended.lastRow, /html$/, what);
-        const buttons =
-            await page.$$eval('.title-buttons button', (buttons) => buttons.map((button) => {
-              const box = button.getBoundingClientRect();
-              return box.left >= 0 && box.right <= innerWidth && box.width >= 44 &&
-                  box.height >= 44;
-            }));
-        assert.deepEqual(buttons, [true, true], `Copy and Start again in sight; ${what}`);
-      });
+  // A phone as it comes, where the 25 lines set the text's size in the game and the 80 columns
+  // would set a smaller one; and the smallest phone with all the settings, where the title bar's
+  // buttons are widest.
+  for (const [name, screenSize, fonts, userStyle] of [
+           ['a phone', TOUCH_PHONE, null, null],
+           [
+             'the smallest phone with all the settings', SETTING_SCREENS[0],
+             {minimum: 24, standard: 24}, SETTINGS[2].userStyle
+           ],
+  ]) {
+    play(
+        `after the farewell on ${name}, keeps the text's size` +
+            ' and fills the screen with the console',
+        {
+          ...screenSize,
+          inBrowser: fonts && (() => withFonts(fonts)),
+          skip: chromiumOnly('touch emulation needs the DevTools protocol'),
+        },
+        async (page) => {
+          if (userStyle) {
+            await addUserStyle(page, userStyle);
+          }
+          await startSet(page, 4);
+          for (let n = 1; n <= 50; ++n) {
+            const {sum} = await waitForProblem(page);
+            await type(page, `${sum}\n`);
+            await waitForLog(
+                page,
+                (lines) => lines.length >= 2 && lines.at(-2) === RIGHT ||
+                    lines.at(-1) === dialogue.QUESTION.trim());
+          }
+          // The view wraps the question: the log has it as written.
+          await waitForLog(page, (lines) => lines.at(-1) === dialogue.QUESTION.trim());
+          const playing = await measure(page);
+          await type(page, 'n\n');
+          await exitStatus(page);
+          const ended = await measure(page);
+          const what = `${JSON.stringify(playing)} then ${JSON.stringify(ended)}`;
+          assert.equal(ended.keypad, null, what);
+          assert.ok(ended.textSize >= playing.textSize, `the text keeps its size; ${what}`);
+          assert.ok(
+              Math.abs(ended.windowBottom - ended.visibleHeight) < 1, `to the bottom; ${what}`);
+          assert.ok(ended.band <= ended.rowHeight, `no empty band; ${what}`);
+          assert.ok(ended.viewInSight && !ended.sideways && ended.columnsFit, what);
+          assert.match(ended.lastRow, /html$/, what);
+          // Copy and Start again in sight, each a finger's target with its label inside it; where
+          // the title and they do not fit one row, they take the next and leave the title its own.
+          const bar = await page.evaluate(() => {
+            const row = document.querySelector('.title-bar');
+            const title = document.getElementById('title');
+            const style = getComputedStyle(row);
+            return {
+              buttons: [...document.querySelectorAll('.title-buttons button')].map((button) => {
+                const box = button.getBoundingClientRect();
+                return box.left >= 0 && box.right <= innerWidth && box.width >= 44 &&
+                    box.height >= 44 && button.scrollWidth <= button.clientWidth;
+              }),
+              title: {shown: title.clientWidth, whole: title.scrollWidth},
+              room:
+                  row.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight),
+            };
+          });
+          const barWhat = `${JSON.stringify(bar)}; ${what}`;
+          assert.deepEqual(bar.buttons, [true, true], `Copy and Start again in sight; ${barWhat}`);
+          assert.ok(
+              bar.title.shown >= Math.min(bar.title.whole, bar.room) - 1,
+              `the title as wide as it is, or as the title bar; ${barWhat}`);
+        });
+  }
 
   play(
       'keeps the game\'s text: Ctrl+A and Ctrl+C copy the whole store, a drag its lines, the drill going on',
@@ -881,7 +915,8 @@ describe(`the drill's page (${FORM})`, () => {
                   seen.keypad !== null, Boolean(shown.hasTouch), `a keypad on touch; ${what}`);
               if (seen.keypad !== null) {
                 assert.ok(
-                    seen.keypad.inSight && seen.keypad.smallest >= 44, `keys of 44 px; ${what}`);
+                    seen.keypad.inSight && seen.keypad.smallest >= 44,
+                    `keys of 44 px, each in sight; ${what}`);
                 assert.deepEqual(seen.keypad.labelsOutside, [], `labels inside keys; ${what}`);
                 // As large as the room leaves: no empty band taller than a row of the text.
                 assert.ok(seen.band <= seen.textSize * 1.2, `no empty band; ${what}`);
@@ -954,26 +989,38 @@ describe(`the drill's page (${FORM})`, () => {
     }
   }
 
-  play(
-      'keeps the tablet\'s 22 px text with the text spacing of WCAG 1.4.12', {
-        width: 768,
-        height: 1024,
-        ...PHONE,
-        deviceScaleFactor: 2,
-        skip: chromiumOnly('the style sheet is added by the DevTools protocol'),
-      },
-      async (page) => {
-        const unspaced = await measure(page);
-        await addUserStyle(page, SETTINGS[2].userStyle);
-        await page.waitForFunction(
-            () => getComputedStyle(document.getElementById('console')).lineHeight !== 'normal' &&
-                parseFloat(getComputedStyle(document.getElementById('console')).letterSpacing) > 0);
-        const spaced = await measure(page);
-        const what = `${unspaced.textSize} px without, then ${JSON.stringify(spaced)}`;
-        // Within the 1 % that the title bar's own spaced line takes from the console's height.
-        assert.ok(spaced.textSize >= 22 && spaced.textSize >= 0.99 * unspaced.textSize, what);
-        assert.ok(spaced.columnsFit && spaced.rowsFit && spaced.caretInSight, what);
-      });
+  // Where the 25 lines set the text's size (a tablet in the hand, which keeps its 22 px), and where
+  // the 80 columns do (a window a little wider than 80 columns of the largest text, so that the
+  // spaced letters would ask for a smaller size): the spacing never makes the letters smaller.
+  for (const [name, screenSize, least] of [
+           [
+             'the tablet\'s 22 px text', {width: 768, height: 1024, ...PHONE, deviceScaleFactor: 2},
+             22
+           ],
+           [
+             'the 18 px text of a window just wider than its 80 columns', {width: 900, height: 700},
+             18
+           ],
+  ]) {
+    play(
+        `keeps ${name} with the text spacing of WCAG 1.4.12`, {
+          ...screenSize,
+          skip: chromiumOnly('the style sheet is added by the DevTools protocol'),
+        },
+        async (page) => {
+          const unspaced = await measure(page);
+          await addUserStyle(page, SETTINGS[2].userStyle);
+          await page.waitForFunction(
+              () => getComputedStyle(document.getElementById('console')).lineHeight !== 'normal' &&
+                  parseFloat(getComputedStyle(document.getElementById('console')).letterSpacing) >
+                      0);
+          const spaced = await measure(page);
+          const what = `${unspaced.textSize} px without, then ${JSON.stringify(spaced)}`;
+          // Within the 1 % that the title bar's own spaced line takes from the console's height.
+          assert.ok(spaced.textSize >= least && spaced.textSize >= 0.99 * unspaced.textSize, what);
+          assert.ok(spaced.columnsFit && spaced.rowsFit && spaced.caretInSight, what);
+        });
+  }
 
   // All the settings at once on the smallest phone, where the view is about 13 columns by 9 rows.
   play(
