@@ -92,7 +92,7 @@ class DialogueInConsole(ConsoleCase):
         # Without line input a read would take each key as it comes, and without echo the
         # entries would not be seen.
         window = self.open_window(wine(CONSOLE_PARENT, "clear-line-modes", DRILL))
-        self.assertTrue(window.wait_for(OPENING, 20), window.screen())
+        self.assertTrue(window.wait_for(OPENING), window.screen())
         self.edit_the_first_entries(window)
 
     def edit_the_first_entries(self, window):
@@ -163,7 +163,7 @@ class EndsInConsole(ConsoleCase):
         window = self.open_window(
             wine(CONSOLE_PARENT, "ignore-ctrl-c", "ctrl-c-when", windows_path(flag), DRILL)
         )
-        self.assertTrue(window.wait_for(OPENING, 20), window.screen())
+        self.assertTrue(window.wait_for(OPENING), window.screen())
         open(flag, "w").close()
         self.assertEqual(window.exit_status(), 255)
         self.assertEqual(window.drain(1), "")

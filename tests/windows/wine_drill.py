@@ -277,8 +277,9 @@ class ConsoleWindow:
     def type(self, keys):
         os.write(self.terminal, keys.encode("latin-1"))
 
-    def wait_for(self, text, limit=10):
-        """Waits until text is on the screen after what the last wait saw; true if it came."""
+    def wait_for(self, text, limit=60):
+        """Waits until text is on the screen after what the last wait saw; true if it came. The
+        limit tells a hang from a slow start: wine on a loaded machine took over 20 s to open."""
         deadline = time.monotonic() + limit
         while True:
             found = self.screen().find(text, self.seen)
@@ -292,14 +293,14 @@ class ConsoleWindow:
                     return True
                 return False
 
-    def wait_for_title(self, title, limit=10):
+    def wait_for_title(self, title, limit=60):
         deadline = time.monotonic() + limit
         while title not in self.titles():
             if time.monotonic() >= deadline or not self._read(deadline - time.monotonic()):
                 return title in self.titles()
         return True
 
-    def wait_for_match(self, pattern, limit=10):
+    def wait_for_match(self, pattern, limit=60):
         """Waits until the pattern matches the screen after what the last wait saw; gives the
         match, or None if it did not come."""
         deadline = time.monotonic() + limit
