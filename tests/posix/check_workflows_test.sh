@@ -32,7 +32,8 @@ wanted=$(
     [ "$platform" = posix ] || echo "cmake --workflow --preset $platform"
   done
 )
-diff <(echo "$wanted") "$scratch/calls" ||
+# Some run side by side, so in any order.
+diff <(sort <<<"$wanted") <(sort "$scratch/calls") ||
   fail "tools/check runs other than every configuration (< wanted, > run)"
 # Each workflow it runs is one that CMakePresets.json defines.
 workflows=$(python3 -c 'import json, sys
