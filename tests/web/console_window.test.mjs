@@ -1520,7 +1520,14 @@ describe(`the drill's page (${FORM})`, () => {
         assert.deepEqual(
             Object.entries(taken).filter(([, took]) => took).map(([what]) => what), [],
             'what the page took');
-        const violations = await policyViolations(page);
+        // A breach's report is an event of its own, which a loaded machine may bring after the
+        // refusal itself (WebKit's of the worker came late once).
+        let violations = await policyViolations(page);
+        for (const deadline = Date.now() + 5000;
+             violations.length < Object.keys(taken).length && Date.now() < deadline;
+             violations = await policyViolations(page)) {
+          await sleep(100);
+        }
         assert.ok(
             violations.length >= Object.keys(taken).length,
             `a breach of the policy reported for each: ${violations.join(', ')}`);
