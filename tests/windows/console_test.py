@@ -129,6 +129,8 @@ class EndsInConsole(ConsoleCase):
                 self.assertTrue(window.wait_for(OPENING), window.screen())
                 window.type(typed + ENTER)
                 self.assertEqual(window.exit_status(), 1)
+                # What the console drew before the drill ended, still on its way on a busy machine.
+                window.drain(1)
                 rest = window.screen()[len(OPENING) :]
                 if "{problem}" in shown:
                     problem = rest[len(shown.split("{problem}")[0]) : rest.rindex("\n")]
@@ -253,7 +255,9 @@ class ConsoleOfAShell(ConsoleCase):
     def test_ends_right_after_the_farewell_and_leaves_the_title(self):
         window = self.open_window(wine("cmd", "/c", windows_path(DRILL)))
         self.play_to_the_farewell(window)
-        self.assertEqual(window.exit_status(5), 0)
+        self.assertEqual(window.exit_status(), 0)
+        # The shell's line end may still be on its way once the drill has ended.
+        window.drain(1)
         self.assertTrue(window.screen().endswith(FAREWELL + "\n"), window.screen()[-200:])
         self.assertEqual([t for t in window.titles() if "addition-drill" in t], [])
 
