@@ -267,7 +267,7 @@ async function verdicts(browser, rate) {
         drawn();
       });
       const drawn = () => {
-        for (const waiter of waiting.filter(({count}) => verdictFrames.length >= count)) {
+        for (const waiter of waiting.filter(({count}) => window.verdictFrames.length >= count)) {
           waiter.resolve(true);
         }
       };
@@ -294,7 +294,7 @@ async function verdicts(browser, rate) {
           requestAnimationFrame(() => {
             const afterDrawing = new MessageChannel();
             afterDrawing.port1.onmessage = () => {
-              verdictFrames.push(performance.now() - start);
+              window.verdictFrames.push(performance.now() - start);
               drawn();
             };
             afterDrawing.port2.postMessage(null);
@@ -307,12 +307,12 @@ async function verdicts(browser, rate) {
       const {sum} = await waitForProblem(page);
       await sleep(20 + Math.random() * 100);
       await type(page, `${sum}\n`);
-      if (!(await page.evaluate((count) => verdictsDrawn(count, 10000), n + 1))) {
+      if (!(await page.evaluate((count) => window.verdictsDrawn(count, 10000), n + 1))) {
         throw new Error(`no frame showed the verdict of answer ${n + 1}`);
       }
     }
     await waitForText(page, ending(QUESTION_END));
-    const frames = await page.evaluate(() => verdictFrames);
+    const frames = await page.evaluate(() => window.verdictFrames);
     if (frames.length !== SET_SIZE) {
       throw new Error(`${frames.length} verdicts of ${SET_SIZE} answers were seen drawn`);
     }

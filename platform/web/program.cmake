@@ -1,25 +1,30 @@
-# The program in a web page: the one HTML file that plays from disk, with page, script and
-# WebAssembly together. Included from the top folder, which owns the program's target; the
-# scripts, the link options and the seal below serve the site's page too (CMakeLists.txt here).
+# The program in a web page, in two forms from one link: the one HTML file that plays from disk,
+# with page, script and WebAssembly together, and the site's files, for a web server. Included from
+# the top folder, which owns the program's target; the site is made from its files in
+# CMakeLists.txt here.
 set(web ${CMAKE_CURRENT_LIST_DIR})
 
-# The console window's scripts in the order they run: its text and its rules, which need no page,
-# its log, its keypad, and the window that draws them and brings them keys; then the page's
-# start-up.
-set(ADDITION_DRILL_SCRIPTS ${web}/console_text.js ${web}/console_rules.js ${web}/console_log.js
-  ${web}/console_keypad.js ${web}/console_window.js ${web}/start_up.js)
-
-# Node runs the steps after linking: the content security policy and the service worker.
+# Node runs the steps after linking, esbuild bundles the page's scripts.
 find_program(ADDITION_DRILL_NODE node REQUIRED NO_CMAKE_FIND_ROOT_PATH)
-set(ADDITION_DRILL_SEAL ${web}/seal_page.mjs)
+find_program(ADDITION_DRILL_ESBUILD esbuild REQUIRED NO_CMAKE_FIND_ROOT_PATH)
 
 # The drill's reads and its pause wait on the page through Asyncify. Only the calls of the
 # terminal and the clock wait, never a call through a pointer, so only their callers are rewritten.
-set(ADDITION_DRILL_PAGE_LINK_OPTIONS
+# The program is a function the page's script calls with what it needs (the console window among
+# them), so that nothing of the page's is a global.
+add_executable(addition-drill-program main.cpp)
+target_link_libraries(addition-drill-program PRIVATE drill platform)
+set(program_folder ${PROJECT_BINARY_DIR}/platform/web/program)
+set_target_properties(addition-drill-program PROPERTIES
+  OUTPUT_NAME index
+  SUFFIX .js
+  RUNTIME_OUTPUT_DIRECTORY ${program_folder})
+target_link_options(addition-drill-program PRIVATE
   -sASYNCIFY=1
   -sASYNCIFY_IGNORE_INDIRECT=1
+  -sMODULARIZE=1
+  -sEXPORT_NAME=createDrill
   -sENVIRONMENT=web
-  -sMINIFY_HTML=0
   -sFILESYSTEM=0
   -sMALLOC=emmalloc
   -sTOTAL_STACK=1048576
@@ -27,26 +32,21 @@ set(ADDITION_DRILL_PAGE_LINK_OPTIONS
   -sEXPORTED_FUNCTIONS=_main
   -sEXPORTED_RUNTIME_METHODS=ccall
   -sINCOMING_MODULE_JS_API=noInitialRun,onRuntimeInitialized,instantiateWasm)
-# SHELL: keeps the repeated option.
-foreach(script ${ADDITION_DRILL_SCRIPTS})
-  list(APPEND ADDITION_DRILL_PAGE_LINK_OPTIONS "SHELL:--pre-js ${script}")
-endforeach()
 
-# The one file carries its look inside it, so that it needs nothing beside it, and is sealed by a
-# policy that names its inline script and style by their hashes, which only the linked file has.
-file(READ ${web}/console_window.css ADDITION_DRILL_CONSOLE_STYLE)
-set(ADDITION_DRILL_PAGE_HEAD "<style>\n${ADDITION_DRILL_CONSOLE_STYLE}</style>")
-set(one_file_page ${PROJECT_BINARY_DIR}/platform/web/one_file_page.html)
-configure_file(${web}/page.html ${one_file_page} @ONLY)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${web}/console_window.css)
-
-add_executable(addition-drill main.cpp)
-target_link_libraries(addition-drill PRIVATE drill platform)
-set_target_properties(addition-drill PROPERTIES
-  SUFFIX .html
-  LINK_DEPENDS "${one_file_page};${ADDITION_DRILL_SCRIPTS};${ADDITION_DRILL_SEAL}")
-target_link_options(addition-drill PRIVATE ${ADDITION_DRILL_PAGE_LINK_OPTIONS} -sSINGLE_FILE=1
-  --shell-file ${one_file_page})
-add_custom_command(TARGET addition-drill POST_BUILD
-  COMMAND ${ADDITION_DRILL_NODE} ${ADDITION_DRILL_SEAL} one-file $<TARGET_FILE:addition-drill>
+# The page's modules, each room's: the console window, the site and the check page.
+file(GLOB_RECURSE ADDITION_DRILL_PAGE_SOURCES CONFIGURE_DEPENDS
+  ${web}/console/* ${web}/site/*.js ${web}/check/*)
+set(page_folder ${PROJECT_BINARY_DIR}/platform/web)
+set(ADDITION_DRILL_SITE_FILES ${page_folder}/site-files)
+add_custom_command(
+  OUTPUT ${PROJECT_BINARY_DIR}/addition-drill.html ${ADDITION_DRILL_SITE_FILES}/index.html
+    ${ADDITION_DRILL_SITE_FILES}/index.wasm ${ADDITION_DRILL_SITE_FILES}/sw.js
+    ${ADDITION_DRILL_SITE_FILES}/check.html ${ADDITION_DRILL_SITE_FILES}/check.js
+  COMMAND ${ADDITION_DRILL_NODE} ${web}/make_page.mjs ${ADDITION_DRILL_ESBUILD}
+    ${program_folder}/index.js ${program_folder}/index.wasm ${page_folder}
+  COMMAND ${CMAKE_COMMAND} -E copy ${page_folder}/addition-drill.html
+    ${PROJECT_BINARY_DIR}/addition-drill.html
+  DEPENDS addition-drill-program ${ADDITION_DRILL_PAGE_SOURCES} ${web}/make_page.mjs
+    ${web}/seal_page.mjs
   VERBATIM)
+add_custom_target(addition-drill ALL DEPENDS ${PROJECT_BINARY_DIR}/addition-drill.html)

@@ -5,13 +5,14 @@
 #include <cstddef>
 #include <cstdlib>
 
-// The console window of the page (console_window.js) types the lines and shows the text; this
-// side hands the typed lines to the reads, as a terminal's driver would.
+// The console window of the page (console/window.js) types the lines and shows the text; this
+// side hands the typed lines to the reads, as a terminal's driver would. Each crossing into the
+// page is one call: the bytes go over as they are, and come back with what became of them.
 
 namespace {
 
-// How waitForLine reports besides the line's length, by the names console_text.js and
-// console_window.js give the same values.
+// How waitForLine reports besides the line's length, by the names console/text.js and
+// console/window.js give the same values.
 constexpr int INPUT_ENDS = 0x10000; // the line is the last: the input ends after it
 constexpr int WINDOW_CLOSED = -1;   // the user ended the drill with Ctrl+C or Ctrl+Break
 
@@ -19,13 +20,15 @@ constexpr int WINDOW_CLOSED = -1;   // the user ended the drill with Ctrl+C or C
 bool lastLineGiven = false;
 
 // Waits, without holding the page, until the user has typed a line into the console window.
-EM_ASYNC_JS(int, waitForLine, (char* line, int room),
-            { return await Module.consoleWindow.readLine(line, room); });
+EM_ASYNC_JS(int, waitForLine, (char* line, int room), {
+  const got = await Module.consoleWindow.readLine(room);
+  HEAPU8.set(got.bytes, line);
+  return got.status;
+});
 
-EM_JS(void, showOnConsole, (const char* bytes, std::size_t length),
-      { Module.consoleWindow.write(bytes, length); });
-
-EM_JS(bool, consoleClosed, (), { return Module.consoleWindow.closed(); });
+// Shows the bytes, unless the user has ended the drill: then nothing is written, and false told.
+EM_JS(bool, showOnConsole, (const char* bytes, std::size_t length),
+      { return Module.consoleWindow.write(HEAPU8.subarray(bytes, bytes + length)); });
 
 EM_JS(void, markInactive, (), { Module.consoleWindow.endedByItself(); });
 
@@ -46,10 +49,9 @@ std::size_t readInput(char* into, std::size_t room) {
 
 void writeOutput(std::string_view bytes) {
   // A drill ended by Ctrl+C during a pause writes nothing more: it ends at its next word.
-  if (consoleClosed()) {
+  if (!showOnConsole(bytes.data(), bytes.size())) {
     endProgram(Ending::closedByUser);
   }
-  showOnConsole(bytes.data(), bytes.size());
 }
 
 void leaveTerminal() {

@@ -2,36 +2,31 @@
 // opening held and given as one entry, one entry for each stretch the drill writes, and no more
 // lines than the store keeps, the oldest entries going whole.
 import assert from 'node:assert/strict';
-import {readFileSync} from 'node:fs';
 import {test} from 'node:test';
-import vm from 'node:vm';
 
-const source = readFileSync(new URL('../../platform/web/console_log.js', import.meta.url), 'utf8');
+import {consoleLog as openLog} from '../../platform/web/console/log.js';
 
 // The log of a page loaded or still loading, its entries as lists of lines, and its timers, run
 // by the test: each {run, milliseconds}.
 function consoleLog({keptLines = 400, loaded = true} = {}) {
   const entries = [];
+  const timers = [];
+  const onLoad = [];
   const element = {
     append: (entry) => entries.push(entry),
     get firstElementChild() {
       return entries.length === 0 ? null : {remove: () => entries.shift()};
     },
-  };
-  const timers = [];
-  const onLoad = [];
-  const context = {
-    Module: {},
-    document: {
+    ownerDocument: {
       readyState: loaded ? 'complete' : 'loading',
       createElement: () => ({textContent: ''}),
+      defaultView: {
+        addEventListener: (type, listener) => type === 'load' && onLoad.push(listener),
+        setTimeout: (run, milliseconds) => timers.push({run, milliseconds}),
+      },
     },
-    window: {addEventListener: (type, listener) => type === 'load' && onLoad.push(listener)},
-    setTimeout: (run, milliseconds) => timers.push({run, milliseconds}),
-    queueMicrotask,
   };
-  vm.runInNewContext(source, context);
-  const log = context.Module.consoleLog(element, keptLines);
+  const log = openLog(element, keptLines);
   const write = (text) => {
     for (const character of text) {
       log.written(character.charCodeAt(0));

@@ -2,17 +2,9 @@
 // state, the focus, scrolling by wheel and finger, and the text's size and the view's shape for
 // the room of each kind of screen.
 import assert from 'node:assert/strict';
-import {readFileSync} from 'node:fs';
 import {test} from 'node:test';
-import vm from 'node:vm';
 
-const rules = (() => {
-  const context = {Module: {}};
-  vm.runInNewContext(
-      readFileSync(new URL('../../platform/web/console_rules.js', import.meta.url), 'utf8'),
-      context);
-  return context.Module.consoleRules;
-})();
+import * as rules from '../../platform/web/console/rules.js';
 
 // A plain object of the rules' answer, as assert compares it: the rules run in a context of their
 // own, whose objects have another prototype.

@@ -1,18 +1,14 @@
 // The console's text under node, without a page: the store, its view's rows broken between words,
 // and the line being typed with its queue of keys.
 import assert from 'node:assert/strict';
-import {readFileSync} from 'node:fs';
 import {test} from 'node:test';
-import vm from 'node:vm';
 
-const source = readFileSync(new URL('../../platform/web/console_text.js', import.meta.url), 'utf8');
+import {consoleText as openText} from '../../platform/web/console/text.js';
 
 // A console's text with the lines it finished, as the window would hand them to the drill.
 function consoleText() {
-  const context = {Module: {}};
-  vm.runInNewContext(source, context);
   const finished = [];
-  const text = context.Module.consoleText((line, ending) => {
+  const text = openText((line, ending) => {
     finished.push({line: String.fromCharCode(...line), ending});
   });
   const write = (written) => {

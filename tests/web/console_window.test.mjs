@@ -249,7 +249,7 @@ const measure = (page) => page.evaluate(async () => {
   const textSize =
       Math.round(columnWidth / (probe.getBoundingClientRect().width / 80) * 10000) / 100;
   probe.remove();
-  const caret = view.querySelector('.caret');
+  const caret = view.querySelector('.caret:not([hidden])');
   const keyButtons = [...document.querySelectorAll('#keypad button')];
   const keys = keyButtons.map((key) => key.getBoundingClientRect());
   // Whether a key's label, as drawn, reaches past the key's border.
@@ -320,7 +320,7 @@ async function axeFindings(page) {
   if (!(await page.evaluate(() => 'axe' in window))) {
     await page.evaluate(AXE_SCRIPT);
   }
-  const {violations, incomplete} = await page.evaluate(() => axe.run(document));
+  const {violations, incomplete} = await page.evaluate(() => window.axe.run(document));
   const serious = incomplete.filter(({impact}) => impact === 'serious' || impact === 'critical');
   const where = (nodes) => nodes.map((node) => node.target).join(', ');
   return [...violations, ...serious].map(
@@ -437,7 +437,7 @@ describe(`the drill's page (${FORM})`, () => {
         assert.ok(
             (await screen(page)).trimEnd().endsWith(sorry.trimEnd()),
             'keys typed during the pause are not echoed yet');
-        assert.equal(await page.$('#console .caret'), null, 'no caret in the pause');
+        assert.equal(await page.$('#console .caret:not([hidden])'), null, 'no caret in the pause');
         const text = await waitForScreen(
             page, (text) => text.includes(`=  ${' '.repeat(60)}7\n\n${WRONG_OPENING}`));
         const paused = Date.now() - started;
@@ -445,8 +445,9 @@ describe(`the drill's page (${FORM})`, () => {
         // The rest of the queue starts the third answer, after the second answer's pause.
         assert.ok(!/= +89/.test(text));
         // Without the queue's limit, the two 5s would follow.
-        await waitForScreen(page, (text) => /=  89$/.test(text.trimEnd()), 10000);
-        assert.notEqual(await page.$('#console .caret'), null, 'the caret as the drill waits');
+        await waitForScreen(page, (text) => /= {2}89$/.test(text.trimEnd()), 10000);
+        assert.notEqual(
+            await page.$('#console .caret:not([hidden])'), null, 'the caret as the drill waits');
         await type(page, '\n');
         await waitForScreen(page, (text) => text.includes(`=  89\n\n${WRONG_OPENING}`));
       });
@@ -486,11 +487,10 @@ describe(`the drill's page (${FORM})`, () => {
         await page.keyboard.press('Backspace');
         await waitForScreen(page, /\(4-99\)\?$/);
         const pasted = `${'7'.repeat(600)}\n${'8'.repeat(100)}`;
+        // A draw changes the text before the caret once.
         const draws = await page.$eval('#keyboard', (field, text) => {
           const observer = new MutationObserver(() => {});
-          observer.observe(
-              document.getElementById('console'),
-              {childList: true, subtree: true, characterData: true});
+          observer.observe(document.getElementById('console').firstChild, {characterData: true});
           const data = new DataTransfer();
           data.setData('text/plain', text);
           field.dispatchEvent(
@@ -1557,7 +1557,7 @@ describe(`the drill's page (${FORM})`, () => {
           // The site's files are named by their content: index.<hash>.js and so on.
           const named = (pattern) => readdirSync(SITE).filter((file) => pattern.test(file));
           const played = FORM === 'site' ?
-              ['', ...named(/^index\.\w+\.(js|wasm)$/), ...named(/^console_window\.\w+\.css$/)] :
+              ['', ...named(/^index\.\w+\.(js|wasm)$/), ...named(/^style\.\w+\.css$/)] :
               BROWSER === 'firefox' ? [] :
                                       [''];
           assert.equal(played.length, FORM === 'site' ? 4 : played.length, 'the site\'s files');

@@ -2,32 +2,20 @@
 // console's text read back. Every wait has a deadline, and a failed wait shows the console.
 
 import assert from 'node:assert/strict';
-import {createHash} from 'node:crypto';
-import {existsSync, mkdirSync, readFileSync, writeFileSync} from 'node:fs';
+import {mkdirSync, readFileSync, writeFileSync} from 'node:fs';
 import {createServer} from 'node:http';
-import {createRequire} from 'node:module';
-import {homedir} from 'node:os';
-import {extname, join} from 'node:path';
+import {join} from 'node:path';
 import {setTimeout as sleep} from 'node:timers/promises';
 import {fileURLToPath} from 'node:url';
 
+import {typeOfName} from '../../platform/web/site/file_types.js';
+
+import {nodeModules} from './locked_modules.mjs';
+
 const here = fileURLToPath(new URL('.', import.meta.url));
 
-// The locked node modules, which tools/install-prerequisites --tests web puts outside the source
-// tree, in a folder named after the lockfile's hash; the web benchmark takes its driver from them
-// too.
-export const nodeModules = (() => {
-  const hash = createHash('sha256')
-                   .update(readFileSync(join(here, 'package-lock.json')))
-                   .digest('hex')
-                   .slice(0, 16);
-  const cache = process.env.XDG_CACHE_HOME || join(homedir(), '.cache');
-  const folder = join(cache, 'addition-drill', 'node-modules', hash);
-  if (!existsSync(join(folder, 'node_modules'))) {
-    throw new Error(`no node modules in ${folder}: run tools/install-prerequisites --tests web`);
-  }
-  return createRequire(join(folder, 'package.json'));
-})();
+// The locked node modules; the web benchmark takes its driver from them too.
+export {nodeModules};
 const puppeteer = nodeModules('puppeteer-core');
 
 // axe-core's script, to be run inside the page.
@@ -143,14 +131,6 @@ export const orSkip = (test) => async (t, ...rest) => {
 export const chromiumOnly = (reason) =>
     BROWSER === 'chromium' ? undefined : `chromium only: ${reason}`;
 
-const CONTENT_TYPES = {
-  '.css': 'text/css',
-  '.html': 'text/html',
-  '.js': 'text/javascript',
-  '.png': 'image/png',
-  '.wasm': 'application/wasm',
-  '.webmanifest': 'application/manifest+json',
-};
 
 // The site folder served on 127.0.0.1, as any static web server would serve it, with the caching
 // headers many send. Its answer may be set: 'files' as the files, 'unavailable' as a server
@@ -179,7 +159,7 @@ export async function serveSite(folder) {
     }
     try {
       const body = readFileSync(file);
-      const type = site.type ? site.type(path) : CONTENT_TYPES[extname(file)] ?? 'text/plain';
+      const type = site.type ? site.type(path) : typeOfName(file) ?? 'text/plain';
       response.writeHead(200, {
         ...(type && {'Content-Type': type}),
         'Cache-Control': 'max-age=3600',

@@ -9,10 +9,11 @@ import {tmpdir} from 'node:os';
 import {join} from 'node:path';
 import {after, before, describe, it} from 'node:test';
 
+import {typeOfName} from '../../platform/web/site/file_types.js';
+
 import {
   BROWSER,
   chromiumOnly,
-  dialogue,
   driverLacks,
   launchBrowser,
   ONE_FILE,
@@ -29,7 +30,6 @@ import {
   type,
   waitForLog,
   waitForProblem,
-  waitForPrompt,
   waitForScreen,
   watchPolicy
 } from './drill_page.mjs';
@@ -502,7 +502,6 @@ describe(`a page that cannot start says why (${BROWSER})`, () => {
 // file it is in, a problem where the drill cannot play and a warning where it copes.
 describe(`check.html names what its server sends wrong (${BROWSER})`, () => {
   const WASM = /^\/index\.[0-9a-f]{16}\.wasm$/;
-  const TYPES = {css: 'text/css', html: 'text/html', js: 'text/javascript', png: 'image/png'};
   const CASES = [
     {
       what: 'a file changed on its way',
@@ -511,13 +510,13 @@ describe(`check.html names what its server sends wrong (${BROWSER})`, () => {
     },
     {
       what: 'a file missing',
-      setUp: (site) => site.status = (path) => /^\/index\.\w+\.js$/.test(path) ? 404 : 200,
-      problems: [/^PROBLEM: index\.\w+\.js: the server answered 404/],
+      setUp: (site) => site.status = (path) => /^\/icon-192\.\w+\.png$/.test(path) ? 404 : 200,
+      problems: [/^PROBLEM: icon-192\.\w+\.png: the server answered 404/],
     },
     {
       what: 'the WebAssembly sent with no type',
       setUp: (site) => site.type = (path) =>
-          WASM.test(path) ? null : TYPES[path.split('.').at(-1)] ?? 'application/manifest+json',
+          WASM.test(path) ? null : typeOfName(path === '/' ? 'index.html' : path),
       problems: [],
       warning:
           /^WARNING: index\.\w+\.wasm \(\d+ bytes, no type, .*\): sent as no type, not application\/wasm/,

@@ -12,6 +12,8 @@ import {tmpdir} from 'node:os';
 import {join} from 'node:path';
 import {after, before, describe, it} from 'node:test';
 
+import {typeOfName} from '../../platform/web/site/file_types.js';
+
 import {
   BROWSER,
   launchBrowser,
@@ -147,9 +149,10 @@ describe(
       it('is set up as doc/web.md tells IT, word for word', () => {
         const doc = readFileSync(new URL('../../doc/web.md', import.meta.url), 'utf8');
         const conf = readFileSync(
-            new URL(`../../platform/web/servers/${SERVER}.conf`, import.meta.url), 'utf8');
+            new URL(`../../platform/web/site/servers/${SERVER}.conf`, import.meta.url), 'utf8');
         const quoted = conf.trimEnd().split('\n').map((line) => line && `    ${line}`).join('\n');
-        assert.ok(doc.includes(quoted), `doc/web.md quotes platform/web/servers/${SERVER}.conf`);
+        assert.ok(
+            doc.includes(quoted), `doc/web.md quotes platform/web/site/servers/${SERVER}.conf`);
       });
 
       it('plays, installs within its folder, plays offline, and serves what is beside it',
@@ -197,18 +200,10 @@ describe(
 
       it('sends the types and headers IT is told to set, on the site\'s folder only', async () => {
         const {files} = workerOf(join(ROOT, 'drill'));
-        const TYPES = {
-          html: 'text/html',
-          js: 'text/javascript',
-          wasm: 'application/wasm',
-          css: 'text/css',
-          png: 'image/png',
-          webmanifest: 'application/manifest+json'
-        };
         const wrong = [];
         for (const file of ['', 'sw.js', ...files]) {
           const headers = await headersOf(`/drill/${file}`);
-          const type = TYPES[(file || 'index.html').split('.').at(-1)];
+          const type = typeOfName(file || 'index.html');
           const caching = ['', 'index.html', 'sw.js'].includes(file) ?
               'no-cache' :
               'public, max-age=31536000, immutable';
@@ -237,9 +232,6 @@ describe(
         assert.equal(home['x-content-type-options'], undefined, 'on the home page');
         assert.equal(home['content-security-policy'], undefined, 'on the home page');
       });
-
-      // Each build's greeting tells which build a visit played.
-      const greets = (page, which) => waitForScreen(page, (text) => text.includes(which));
 
       for (const folder of ['drill', 'moved', 'cached']) {
         const what = {

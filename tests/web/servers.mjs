@@ -2,10 +2,10 @@
 // a folder of its own, on free loopback ports, as the current user, never the system's services:
 // https with a certificate of a certificate authority the tests make with openssl, for the host
 // name school.test, and plain http beside it. Each serves a school's home page at / and copies of
-// the site in folders beside it, each folder configured with platform/web/servers/'s snippet for
-// the server (the snippet IT is given, its /drill/ changed to the folder's name) or as a folder
-// of the server's defaults, with what a school's server may add: a redirect of index.html to its
-// folder, a policy header for the whole server, a year's caching of everything.
+// the site in folders beside it, each folder configured with the snippet for the server in
+// platform/web/site/servers/ (the snippet IT is given, its /drill/ changed to the folder's name) or
+// as a folder of the server's defaults, with what a school's server may add: a redirect of
+// index.html to its folder, a policy header for the whole server, a year's caching of everything.
 
 import {execFileSync, spawn} from 'node:child_process';
 import {mkdirSync, readFileSync, writeFileSync} from 'node:fs';
@@ -13,7 +13,7 @@ import {connect, createServer} from 'node:net';
 import {join} from 'node:path';
 import {fileURLToPath} from 'node:url';
 
-const snippets = fileURLToPath(new URL('../../platform/web/servers/', import.meta.url));
+const snippets = fileURLToPath(new URL('../../platform/web/site/servers/', import.meta.url));
 
 export const HOST = 'school.test';
 
@@ -203,6 +203,7 @@ export async function startServer(server, {dir, root, tls}) {
       try {
         log = readFileSync(join(dir, 'error.log'), 'utf8');
       } catch {
+        // no log written: the error is the server's own words
       }
       throw new Error(`${server} did not start: ${stderr}${log}`);
     }

@@ -11,17 +11,13 @@ import {fileURLToPath} from 'node:url';
 
 import {waitForPrompt} from './drill_page.mjs';
 
-const platform = fileURLToPath(new URL('../../platform/web/', import.meta.url));
-export const WORKER = join(platform, 'service_worker.js');
+const MAKE_SITE = fileURLToPath(new URL('../../platform/web/site/make_site.mjs', import.meta.url));
 // The files the worker of a site keeps, in the build's order, and the build's name, as its sw.js
-// names them.
+// names them on its first line.
 export const workerOf = (folder) => {
   const code = readFileSync(join(folder, 'sw.js'), 'utf8');
-  return {
-    build: code.match(/^const BUILD = '(\w+)';$/m)[1],
-    files:
-        JSON.parse(code.match(/^const FILES = JSON.parse\('(.*)'\);$/m)[1]).map(([name]) => name),
-  };
+  const {build, files} = JSON.parse(code.match(/^self\.drillBuild = (.*);$/m)[1]);
+  return {build, files: files.map(([name]) => name)};
 };
 
 // Until the service worker has installed the site and controls the page.
@@ -71,16 +67,15 @@ export const update = (page) => page.evaluate(async () => {
 });
 
 // The site made as the build makes it, from the files as built, into a folder of its own.
-export const makeSite = (files, site, worker = WORKER) =>
-    execFileSync(process.execPath, [join(platform, 'make_site.mjs'), files, site, worker]);
+export const makeSite = (files, site) => execFileSync(process.execPath, [MAKE_SITE, files, site]);
 
 // The site made anew from its files as built (the folder's, beside it), and uploaded over the
 // folder served: all at once (its files, then its index.html and sw.js: the names of the files
 // are new, so the old ones stay till then), or in the worst order, sw.js and the files first and
 // index.html last, as a copy may go. finish() copies what is left.
-export function upload(folder, {worker, order = 'files first'} = {}) {
+export function upload(folder, {order = 'files first'} = {}) {
   const made = `${folder}-made`;
-  makeSite(`${folder}-files`, made, worker);
+  makeSite(`${folder}-files`, made);
   const names = readdirSync(made);
   const last = order === 'sw.js first' ? ['index.html'] : ['index.html', 'sw.js'];
   const steps = [names.filter((name) => !last.includes(name)), last];
@@ -110,13 +105,9 @@ export function rebuild(folder, file, from, to, {upload: uploaded = true} = {}) 
 
 // The site rebuilt with only its worker's code changed, as a change to the worker alone.
 export function rebuildWorker(folder) {
-  const worker = `${folder}-sw.js`;
-  writeFileSync(worker, `${readFileSync(WORKER, 'utf8')}'changed';\n`);
-  try {
-    upload(folder, {worker}).finish();
-  } finally {
-    rmSync(worker);
-  }
+  const worker = join(`${folder}-files`, 'sw.js');
+  writeFileSync(worker, `${readFileSync(worker, 'utf8')}'changed';\n`);
+  upload(folder).finish();
 }
 
 // The bytes of each of the site's files, as the page's own requests get them.

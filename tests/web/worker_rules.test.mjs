@@ -4,14 +4,13 @@
 
 import assert from 'node:assert/strict';
 import {createHash, webcrypto} from 'node:crypto';
-import {createRequire} from 'node:module';
 import {describe, it} from 'node:test';
 
 // The worker checks a file's bytes with the browser's crypto, which node 18 (Debian 12's) has
 // only by import.
 globalThis.crypto ??= webcrypto;
 
-const {workerRules} = createRequire(import.meta.url)('../../platform/web/worker_rules.js');
+import {workerRules} from '../../platform/web/site/worker_rules.js';
 
 const SCOPE = 'https://school.example/drill/';
 const sha256 = (text) => createHash('sha256').update(text).digest('hex');

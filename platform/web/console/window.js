@@ -1,19 +1,29 @@
-// The console window of the page: the view of the console's text (console_text.js), the keyboard
-// and the keypad (console_keypad.js) that bring it keys, the log that assistive tools read
-// (console_log.js), and the view fitted to the screen. What each key does, the focus and the fit
-// are the window's rules (console_rules.js); this measures the page and does what they say. The
-// drill's terminal (terminal.cpp) calls Module.consoleWindow.
-'use strict';
+// The console window of the page: the view of the console's text (text.js), the keyboard and the
+// keypad (keypad.js) that bring it keys, the log that assistive tools read (log.js), and the view
+// fitted to the screen. What each key does, the focus and the fit are the window's rules
+// (rules.js); this measures the page and does what they say. The drill's terminal (terminal.cpp)
+// writes and reads through what openConsoleWindow returns.
 
-Module.consoleWindow = (() => {
+import {consoleKeypad} from './keypad.js';
+import {consoleLog as openLog} from './log.js';
+import * as rules from './rules.js';
+import {
+  COLUMNS,
+  consoleText as openText,
+  INPUT_ENDS,
+  LINE_FEED,
+  ROWS,
+  STORE_LINES
+} from './text.js';
+
+const TITLE = 'addition-drill';
+
+// What a read reports in place of a line; terminal.cpp knows the same value.
+export const WINDOW_CLOSED = -1;
+
+export function openConsoleWindow() {
   // The page's word for a script that never started, which this is.
   document.getElementById('not-started').remove();
-
-  const TITLE = 'addition-drill';
-  const rules = Module.consoleRules;
-
-  // What readLine reports besides the line's length; terminal.cpp knows the same value.
-  const WINDOW_CLOSED = -1;
 
   const frame = document.querySelector('.window');
   const screenArea = document.querySelector('.screen');
@@ -28,13 +38,8 @@ Module.consoleWindow = (() => {
   // A plain <pre> shows the view: its lines of text redrawn whole measured about three times
   // faster than a terminal emulator library, and it leaves the page's own selection and copying
   // alone.
-  const consoleText = Module.consoleText(finishLine);
-  // Named one by one: the build's minifier drops a destructuring declaration.
-  const COLUMNS = consoleText.COLUMNS;
-  const ROWS = consoleText.ROWS;
-  const STORE_LINES = consoleText.STORE_LINES;
-  const INPUT_ENDS = consoleText.INPUT_ENDS;
-  const consoleLog = Module.consoleLog(log, STORE_LINES);
+  const consoleText = openText(finishLine);
+  const consoleLog = openLog(log, STORE_LINES);
 
   // running: the drill runs; inactive: it ended by itself; closed: the user ended it.
   let state = 'running';
@@ -46,17 +51,25 @@ Module.consoleWindow = (() => {
   // ---- The view
 
   // The view's rows as text, with the caret at the typing position while the drill waits for a
-  // key.
+  // key. The caret is made once and its text changed in place: an element made anew at every draw
+  // starts its blinking anew, and costs the page a new style each time.
+  const textBefore = document.createTextNode('');
+  const caretMark = document.createElement('span');
+  caretMark.className = 'caret';
+  const caretText = caretMark.appendChild(document.createTextNode(''));
+  const textAfter = document.createTextNode('');
+  view.append(textBefore, caretMark, textAfter);
+  const change = (node, data) => {
+    if (node.data !== data) {
+      node.data = data;
+    }
+  };
   function draw() {
     const {before, caret, after} = consoleText.shownRows();
-    if (caret === null) {
-      view.textContent = before;
-      return;
-    }
-    const caretMark = document.createElement('span');
-    caretMark.className = 'caret';
-    caretMark.textContent = caret;
-    view.replaceChildren(before, caretMark, after);
+    change(textBefore, before);
+    caretMark.hidden = caret === null;
+    change(caretText, caret ?? '');
+    change(textAfter, caret === null ? '' : after);
   }
 
   function scrollBy(lines) {
@@ -85,9 +98,8 @@ Module.consoleWindow = (() => {
     if (ending === INPUT_ENDS) {
       inputEnded = true;
     }
-    const bytes = ending === INPUT_ENDS ? line : line.concat(consoleText.LINE_FEED);
-    HEAPU8.set(bytes.slice(0, reader.room), reader.buffer);
-    finishRead(Math.min(bytes.length, reader.room) | ending);
+    const bytes = (ending === INPUT_ENDS ? line : line.concat(LINE_FEED)).slice(0, reader.room);
+    finishRead({bytes, status: bytes.length | ending});
   }
 
   // The keys taken so far shown once, in the view and in the field, however many they were.
@@ -142,7 +154,7 @@ Module.consoleWindow = (() => {
     offerToStartAgain();
     if (reader !== null) {
       consoleText.stopReading();
-      finishRead(WINDOW_CLOSED);
+      finishRead({bytes: [], status: WINDOW_CLOSED});
     }
     drawTaken();
   }
@@ -340,7 +352,7 @@ Module.consoleWindow = (() => {
     }
   }
 
-  const consoleKeypad = Module.consoleKeypad(keyboard, type, () => state === 'running');
+  const keypad = consoleKeypad(keyboard, type, () => state === 'running');
 
   // ---- Fitting the view to the visible part of the screen
 
@@ -388,10 +400,10 @@ Module.consoleWindow = (() => {
 
   function fitToPage() {
     followVisibleArea();
-    consoleKeypad.chooseKeyboard();
+    keypad.chooseKeyboard();
     const box = document.body.getBoundingClientRect();
     frame.classList.toggle(
-        'keypad-beside', consoleKeypad.shown() && box.width >= box.height && box.width >= 600);
+        'keypad-beside', keypad.shown() && box.width >= box.height && box.width >= 600);
     // The room the whole window leaves the console, measured with the console out of the way.
     frame.classList.remove('windowed');
     view.style.position = 'absolute';
@@ -401,7 +413,7 @@ Module.consoleWindow = (() => {
     view.style.position = '';
     // A touch screen keeps its sizing once the keypad has gone with the drill, so the text at the
     // end is no smaller than during the game and the console fills the keypad's room.
-    const inHand = consoleKeypad.touchScreen();
+    const inHand = keypad.touchScreen();
     const rem = parseFloat(getComputedStyle(document.documentElement).fontSize);
     const sized =
         rules.textSize({room, drawn: measureCell(), rem, inHand, columns: COLUMNS, rows: ROWS});
@@ -453,7 +465,7 @@ Module.consoleWindow = (() => {
     window.visualViewport.addEventListener('resize', fitToPage);
     window.visualViewport.addEventListener('scroll', followVisibleArea);
   }
-  consoleKeypad.onPointerChange(fitToPage);
+  keypad.onPointerChange(fitToPage);
   // A new cell, from a font loaded, a user style sheet or a setting of the browser's, fits the
   // view anew, a frame later, so that the fitting's own change of size is not seen in this one.
   const cellWatch = new ResizeObserver(() => {
@@ -471,33 +483,37 @@ Module.consoleWindow = (() => {
   keyboard.focus({preventScroll: true});
 
   return {
-    write(bytes, length) {
-      for (const code of HEAPU8.subarray(bytes, bytes + length)) {
+    // The drill's bytes, shown and logged; false, with nothing written, once the user has ended
+    // the drill.
+    write(bytes) {
+      if (state === 'closed') {
+        return false;
+      }
+      for (const code of bytes) {
         consoleText.put(code);
         consoleLog.written(code);
       }
       consoleText.scrollToCursor();
       draw();
+      return true;
     },
 
-    readLine(buffer, room) {
+    // The next line typed, at most room bytes with its line break: its bytes and their count, with
+    // INPUT_ENDS beside the count at the end of the input, or WINDOW_CLOSED.
+    readLine(room) {
       if (state === 'closed') {
-        return Promise.resolve(WINDOW_CLOSED);
+        return Promise.resolve({bytes: [], status: WINDOW_CLOSED});
       }
       if (inputEnded) {
-        return Promise.resolve(INPUT_ENDS);
+        return Promise.resolve({bytes: [], status: INPUT_ENDS});
       }
       consoleLog.finish();  // the prompt or the problem, as it waits for its answer
       return new Promise((resolve) => {
-        reader = {buffer, room, resolve};
+        reader = {room, resolve};
         consoleText.startReading();
         toDraw = true;  // the caret, at least
         drawTaken();
       });
-    },
-
-    closed() {
-      return state === 'closed';
     },
 
     // When the drill cannot start: why, in the console and its log, and nothing typed taken.
@@ -524,4 +540,4 @@ Module.consoleWindow = (() => {
       draw();
     },
   };
-})();
+}

@@ -1,34 +1,33 @@
 // Makes the folder for a web server from the site's files as built: every file but the pages
-// (index.html, check.html) named by its content (index.js becomes index.<hash>.js), the names in
-// the files that refer to them changed to match, and the service worker, sw.js, written last with
-// the list of the files it keeps, each with its SHA-256 and type. A name that changes with the
+// (index.html, check.html) named by its content (index.wasm becomes index.<hash>.wasm), the names
+// in the files that refer to them changed to match, each page sealed by its policy, and the service
+// worker, sw.js, written last with the build's name and the list of the files it keeps, each with
+// its SHA-256 and type, before the worker's code. A name that changes with the
 // content makes any caching a server does safe, and lets the worker take a file from the browser's
 // HTTP cache; the build's name is a hash of the worker's code and of that list, so two different
 // builds never share a name and the same files always make the same site, byte for byte.
 //
 //   node make_site.mjs FILES SITE [WORKER]
 //
-// FILES is the folder of the site's files as built (nothing else in it); SITE is made anew.
-// WORKER is the worker's code after its rules, service_worker.js unless named.
+// FILES is the folder of the site's files as built (nothing else in it), its sw.js the worker's
+// code as bundled; SITE is made anew. WORKER is another worker's code, in place of FILES/sw.js.
 
 import {createHash} from 'node:crypto';
 import {mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
-import {dirname, extname, join} from 'node:path';
-import {fileURLToPath} from 'node:url';
+import {extname, join} from 'node:path';
 
-const here = dirname(fileURLToPath(import.meta.url));
-const [built, site, worker = join(here, 'service_worker.js')] = process.argv.slice(2);
+import {sealPage} from '../seal_page.mjs';
 
-// The type the worker keeps each file with, whatever a server labels it.
-const TYPES = {
-  '.css': 'text/css',
-  '.html': 'text/html',
-  '.js': 'text/javascript',
-  '.png': 'image/png',
-  '.wasm': 'application/wasm',
-  '.webmanifest': 'application/manifest+json',
+import {FILE_TYPES} from './file_types.js';
+
+const [built, site, worker = join(built, 'sw.js')] = process.argv.slice(2);
+
+const TEXT = new Set(['.html', '.js', '.webmanifest']);
+// The pages, each sealed by its policy once the names in it are the site's.
+const PAGES = {
+  'index.html': 'site',
+  'check.html': 'check'
 };
-const TEXT = new Set(['.css', '.html', '.js', '.webmanifest']);
 
 const sha256 = (bytes) => createHash('sha256').update(bytes).digest('hex');
 const fail = (why) => {
@@ -36,9 +35,9 @@ const fail = (why) => {
   process.exit(1);
 };
 
-const plain = readdirSync(built).sort();
+const plain = readdirSync(built).filter((name) => name !== 'sw.js').sort();
 for (const name of plain) {
-  if (!TYPES[extname(name)] || name === 'sw.js') {
+  if (!FILE_TYPES[extname(name)]) {
     fail(`${name} is not a file of the site`);
   }
 }
@@ -57,17 +56,15 @@ while (named.size < plain.length) {
     let bytes = readFileSync(join(built, name));
     if (TEXT.has(extname(name))) {
       let text = bytes.toString('utf8');
-      // A style sheet without its comments, which only its readers need, as the script is
-      // minified by its linking.
-      if (extname(name) === '.css') {
-        text = text.replace(/\/\*[^]*?\*\//g, '').replace(/^\s*\n/gm, '');
-      }
       const others = plain.filter((other) => other !== name && refersTo(text, other));
       if (others.some((other) => !named.has(other))) {
         continue;
       }
       for (const other of others) {
         text = text.replace(pattern(other), (_, quote) => `${quote}${named.get(other)[0]}${quote}`);
+      }
+      if (PAGES[name]) {
+        text = sealPage(text, PAGES[name]) ?? fail(`${name} cannot be sealed`);
       }
       bytes = Buffer.from(text, 'utf8');
     }
@@ -91,19 +88,11 @@ for (const name of plain) {
   const [contentNamed, bytes] = named.get(name);
   writeFileSync(join(site, contentNamed), bytes);
   if (!name.startsWith('check.')) {
-    files.push([contentNamed, sha256(bytes), TYPES[extname(name)]]);
+    files.push([contentNamed, sha256(bytes), FILE_TYPES[extname(name)]]);
   }
 }
-// The worker's code without its comments' lines, its indentation and its blank lines, which only
-// its readers need (it has no text spanning lines).
-const code = [join(here, 'worker_rules.js'), worker]
-                 .map(
-                     (file) => readFileSync(file, 'utf8')
-                                   .replace(/^ *\/\/.*\n/gm, '')
-                                   .replace(/^ +/gm, '')
-                                   .replace(/^\n/gm, ''))
-                 .join('');
+const code = readFileSync(worker, 'utf8');
 const list = JSON.stringify(files);
 const build = sha256(`${code.length}\0${code}${list}`).slice(0, 16);
-writeFileSync(
-    join(site, 'sw.js'), code.replace('@BUILD@', () => build).replace('@FILES@', () => list));
+// The build's name and list on a line of their own, the first, which the check page reads too.
+writeFileSync(join(site, 'sw.js'), `self.drillBuild = ${JSON.stringify({build, files})};\n${code}`);

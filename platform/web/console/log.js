@@ -4,11 +4,12 @@
 // another, so that a screen reader speaks each whole and in the drill's order, which separate
 // entries added at once do not get in every engine. A line still open when the drill waits (a
 // prompt, a problem) ends its entry as it stands. The log keeps no more lines than the store,
-// keptLines.
-'use strict';
+// keptLines. It reaches the page through the log element alone.
+import {LINE_FEED} from './text.js';
 
-Module.consoleLog = (log, keptLines) => {
-  const LINE_FEED = 10;
+export function consoleLog(log, keptLines) {
+  const page = log.ownerDocument;
+  const view = page.defaultView;
   // What the drill writes as the page opens is held until a second after it has loaded, then
   // logged as one entry: firefox and its screen reader take an entry added sooner for the page's
   // own content, and never speak it.
@@ -23,7 +24,7 @@ Module.consoleLog = (log, keptLines) => {
   let loggedLines = 0;
 
   function addEntry(written) {
-    const entry = document.createElement('p');
+    const entry = page.createElement('p');
     entry.textContent = written.join('\n');
     log.append(entry);
     entryLines.push(written.length);
@@ -50,7 +51,7 @@ Module.consoleLog = (log, keptLines) => {
   }
 
   function releaseHeld() {
-    setTimeout(() => {
+    view.setTimeout(() => {
       const written = held.slice(-keptLines);
       held = null;
       if (written.length > 0) {
@@ -58,10 +59,10 @@ Module.consoleLog = (log, keptLines) => {
       }
     }, OPENING_HELD);
   }
-  if (document.readyState === 'complete') {
+  if (page.readyState === 'complete') {
     releaseHeld();
   } else {
-    window.addEventListener('load', releaseHeld, {once: true});
+    view.addEventListener('load', releaseHeld, {once: true});
   }
 
   return {
@@ -75,9 +76,9 @@ Module.consoleLog = (log, keptLines) => {
       // entry ends then.
       if (!finishing) {
         finishing = true;
-        queueMicrotask(finishEntry);
+        Promise.resolve().then(finishEntry);
       }
     },
     finish: finishEntry,
   };
-};
+}

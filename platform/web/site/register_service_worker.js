@@ -4,14 +4,12 @@
 // also asks for a newer build, beside the browser's own check; the page never waits for it.
 // It registers once the drill has started, so that the page has fetched its files by then and the
 // worker's install takes them from the browser's HTTP cache instead of fetching them again.
-'use strict';
 
-if ('serviceWorker' in navigator) {
-  const started = Module.onRuntimeInitialized;
-  Module.onRuntimeInitialized = () => {
-    started();
-    navigator.serviceWorker.register('sw.js')
-        .then((registration) => registration.active && registration.update())
-        .catch(() => {});
-  };
+export function registerServiceWorker() {
+  if (!('serviceWorker' in navigator)) {
+    return;
+  }
+  navigator.serviceWorker.register('sw.js')
+      .then((registration) => registration.active && registration.update())
+      .catch(() => {});
 }

@@ -1,23 +1,22 @@
 // The console's text, apart from the page: the store and its view's rows, the line being typed
 // and the keys that wait for the drill's read. It touches no document, so it runs as it is under
-// node too. The console window (console_window.js) draws it and brings it its keys.
-'use strict';
+// node too. The console window (window.js) draws it and brings it its keys.
+
+export const COLUMNS = 80;
+export const ROWS = 25;
+export const STORE_LINES = 400;
+const LINE_ROOM = 512;
+const QUEUE_ROOM = 64;
+
+// What a read reports besides the line's length; terminal.cpp knows the same value.
+export const INPUT_ENDS = 0x10000;
+
+export const LINE_FEED = 10;
+const BLANK = 32;
 
 // finishLine(typed, ending) takes the line typed so far when a key ends the read: ending is 0 for
 // Enter (the line break is not in typed) or INPUT_ENDS at the end of the input.
-Module.consoleText = (finishLine) => {
-  const COLUMNS = 80;
-  const ROWS = 25;
-  const STORE_LINES = 400;
-  const LINE_ROOM = 512;
-  const QUEUE_ROOM = 64;
-
-  // What readLine reports besides the line's length; terminal.cpp knows the same value.
-  const INPUT_ENDS = 0x10000;
-
-  const LINE_FEED = 10;
-  const BLANK = 32;
-
+export function consoleText(finishLine) {
   // The store: 400 lines of 80 character codes, the oldest first.
   const blankLine = () => new Uint8Array(COLUMNS).fill(BLANK);
   const store = Array.from({length: STORE_LINES}, blankLine);
@@ -313,11 +312,6 @@ Module.consoleText = (finishLine) => {
   }
 
   return {
-    COLUMNS,
-    ROWS,
-    STORE_LINES,
-    INPUT_ENDS,
-    LINE_FEED,
     put,
     scrollToCursor,
     scrollToEnd,
@@ -352,4 +346,4 @@ Module.consoleText = (finishLine) => {
       queue.length = 0;
     },
   };
-};
+}

@@ -1,7 +1,7 @@
 // The service worker's choices, over the few calls of the browser's it needs, passed in: its cache
 // storage (has, open, keys, delete; and a cache's put, match, keys, delete), fetch, the ids of the
-// pages open and the worker's scope. sw.js is this file and service_worker.js, which hands it the
-// browser's own; the unit tests hand it a cache and a server of their own.
+// pages open and the worker's scope. sw.js is service_worker.js, which hands it the browser's own,
+// bundled with this; the unit tests hand it a cache and a server of their own.
 //
 // It keeps the site's files so that the drill plays with the network gone, a build at a time, so
 // that a page never runs with the files of two builds. A build's files go into a cache named
@@ -10,9 +10,8 @@
 // the newest build kept whole and never waits for the network; a newer build, once kept whole,
 // takes over from the next visit on. It keeps nothing else: nothing the learner types, no score,
 // nothing between visits but the program's files and which build each open page came from.
-'use strict';
 
-const workerRules = ({caches, fetch, openPages, scope, build, files}) => {
+export function workerRules({caches, fetch, openPages, scope, build, files}) {
   // The scope is in the caches' names, so that two copies of the site on one origin (as a school's
   // /drill/ and a trial of the next build beside it) keep out of each other's way.
   const scopeUrl = new URL(scope);
@@ -179,9 +178,4 @@ const workerRules = ({caches, fetch, openPages, scope, build, files}) => {
   }
 
   return {CACHE, PAGES, PREFIX, install, activate, answers, siteFile, respond, tidy};
-};
-
-// Read as a module by the unit tests under node; in the worker, a plain script.
-if (typeof module === 'object') {
-  module.exports = {workerRules};
 }

@@ -1,9 +1,8 @@
 // The keypad of a touch screen, and which keyboard the console's field asks for beside it. keyboard
 // is the field that takes the keys; type(key) brings a key to the console; running() tells whether
 // the drill still takes keys.
-'use strict';
 
-Module.consoleKeypad = (keyboard, type, running) => {
+export function consoleKeypad(keyboard, type, running) {
   const keypad = document.getElementById('keypad');
   const systemKeyboard = document.getElementById('system-keyboard');
   const coarsePointer = matchMedia('(pointer: coarse)');
@@ -47,4 +46,4 @@ Module.consoleKeypad = (keyboard, type, running) => {
       coarsePointer.addEventListener('change', onChange);
     },
   };
-};
+}

@@ -1,11 +1,10 @@
-// The site's service worker, sw.js: the worker's choices (worker_rules.js, before this in sw.js)
-// handed the browser's own cache storage, fetch and pages.
-'use strict';
+// The site's service worker, sw.js: the worker's choices (worker_rules.js) handed the browser's
+// own cache storage, fetch and pages.
+import {workerRules} from './worker_rules.js';
 
-// Filled in by make_site.mjs: the build's name, and each file's name, SHA-256 and type.
-const BUILD = '@BUILD@';
-// The names are plain, so the list is a JSON string in single quotes.
-const FILES = JSON.parse('@FILES@');
+// The build's name, and each file's name, SHA-256 and type: the site's maker writes them into
+// sw.js before this code.
+const {build, files} = self.drillBuild;
 
 const rules = workerRules({
   caches,
@@ -14,8 +13,8 @@ const rules = workerRules({
                                                                 includeUncontrolled: !controlledOnly
                                                               })).map((client) => client.id)),
   scope: self.registration.scope,
-  build: BUILD,
-  files: FILES,
+  build,
+  files,
 });
 
 self.addEventListener('install', (event) => event.waitUntil(rules.install()));

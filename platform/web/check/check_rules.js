@@ -1,0 +1,179 @@
+// The check page's verdicts, apart from the page: from what the server sent (each answer's status,
+// headers and bytes' hash, as plain facts) to the report's lines, each OK, WARNING (something to
+// change) or PROBLEM (the drill cannot play), and the summary's counts. It touches no document
+// and asks no server, so it runs as it is under node too; check.js asks the server and shows
+// what these say.
+
+// The build on the server, from the first line of its sw.js as the site's maker writes it: its
+// name and each file's name, SHA-256 and type; null for any other sw.js.
+export function buildOf(code) {
+  const line = /^self\.drillBuild = (.*);$/m.exec(code);
+  if (!line) {
+    return null;
+  }
+  try {
+    const {build, files} = JSON.parse(line[1]);
+    return typeof build === 'string' && Array.isArray(files) ? {build, files} : null;
+  } catch {
+    return null;
+  }
+}
+
+// A long caching of a file whose name stays: the browser may keep the old one that long.
+export const keptLong = (caching) => /immutable/.test(caching) ||
+    (/max-age=(\d+)/.test(caching) && Number(caching.match(/max-age=(\d+)/)[1]) > 3600 &&
+     !/no-cache/.test(caching));
+
+// Whether the policies a server sends (one header, or several joined by commas) let the page
+// compile WebAssembly: each policy's script-src, or its default-src where it has none, must allow
+// 'wasm-unsafe-eval' (or 'unsafe-eval'); a page is held to every policy it is sent.
+export const refusesWebAssembly = (policies) => policies.split(',').some((policy) => {
+  const directives = new Map(policy.split(';').map((directive) => {
+    const [name, ...sources] = directive.trim().split(/\s+/);
+    return [name.toLowerCase(), sources];
+  }));
+  const sources = directives.get('script-src') || directives.get('default-src');
+  return Boolean(sources) && !sources.includes('\'wasm-unsafe-eval\'') &&
+      !sources.includes('\'unsafe-eval\'');
+});
+
+const line = (kind, text) => ({kind, text});
+
+// What the page's own answer says of the server: a policy that refuses the WebAssembly, and the
+// security headers missing. header(name) is the header's value, or '' where there is none.
+export function pageVerdicts(header) {
+  const verdicts = [];
+  const policy = header('Content-Security-Policy');
+  if (policy && refusesWebAssembly(policy)) {
+    verdicts.push(line(
+        'problem',
+        `the server sends the policy "${policy}", which refuses the drill's WebAssembly: send ` +
+            'none for the drill\'s folder, or one whose script-src allows \'wasm-unsafe-eval\'.'));
+  }
+  const headers = [
+    ['X-Content-Type-Options', (value) => value.toLowerCase() === 'nosniff', 'nosniff'],
+    ['Referrer-Policy', (value) => value !== '', 'no-referrer'],
+    [
+      'Content-Security-Policy', (value) => /frame-ancestors/.test(value),
+      'frame-ancestors \'none\''
+    ],
+    ['Permissions-Policy', (value) => value !== '', 'camera=(), microphone=(), geolocation=()'],
+  ];
+  const missing = headers.filter(([name, good]) => !good(header(name)));
+  verdicts.push(
+      missing.length ?
+          line(
+              'warning',
+              'security headers to set on the drill\'s folder: ' +
+                  missing.map(([name, , value]) => `${name}: ${value}`).join('; ') + '.') :
+          line('ok', 'the security headers are set.'));
+  return verdicts;
+}
+
+// The names of JavaScript's type: any will do.
+const JAVASCRIPT = ['text/javascript', 'application/javascript', 'application/x-javascript'];
+
+// A file of the build as the server sent it: {error} where no answer came, else its status, type
+// (the Content-Type without parameters, lower case, '' for none), caching (its Cache-Control,
+// '' for none), size, whether it was redirected and to where, and the SHA-256 of its bytes
+// (null where the browser cannot say).
+export function fileVerdict({name, sha256, type}, sent) {
+  if (sent.error !== undefined) {
+    return line('problem', `${name}: no answer from the server (${sent.error}).`);
+  }
+  if (sent.status < 200 || sent.status > 299) {
+    return line(
+        'problem', `${name}: the server answered ${sent.status}; upload every file of the build.`);
+  }
+  const caching = sent.caching || '(none)';
+  const facts = `${sent.size} bytes, ${sent.type || 'no type'}, Cache-Control ${caching}`;
+  const problems = [];
+  const warnings = [];
+  if (sent.redirected) {
+    warnings.push(`redirected to ${sent.url} (the drill copes; no redirect is needed)`);
+  }
+  if (sent.type !== type && !(type === 'text/javascript' && JAVASCRIPT.includes(sent.type))) {
+    warnings.push(
+        `sent as ${sent.type || 'no type'}, not ${type} (the drill copes, other pages may not)`);
+  }
+  if (sent.sha256 !== null && sent.sha256 !== sha256) {
+    problems.push('its bytes are not this build\'s: upload the build\'s files again, as they are');
+  }
+  if ((name === 'index.html' || name === 'sw.js') && keptLong(sent.caching)) {
+    warnings.push('kept long by browsers: send it with "Cache-Control: no-cache"');
+  }
+  if (problems.length) {
+    return line('problem', `${name} (${facts}): ${problems.concat(warnings).join('; ')}.`);
+  }
+  if (warnings.length) {
+    return line('warning', `${name} (${facts}): ${warnings.join('; ')}.`);
+  }
+  return line('ok', `${name} (${facts})${sent.sha256 !== null ? ', the build\'s own bytes' : ''}.`);
+}
+
+// What the browser itself allows here: a secure context, and WebAssembly.
+export const contextVerdicts = ({secure, webAssembly}) =>
+    [secure ? line('ok', 'a secure context: the drill installs and plays offline.') :
+              line(
+                  'warning',
+                  'not a secure context (plain http from a host name): the drill plays, but does ' +
+                      'not install or play offline, and this check cannot compare the files\' ' +
+                      'hashes. Serve the site over https.'),
+     webAssembly === true ?
+         line('ok', 'this browser may run WebAssembly here.') :
+         line('problem', `this browser refuses WebAssembly here (${webAssembly}).`),
+];
+
+// sw.js as the server sent it: {status, caching, code}; with the build it names, or a problem.
+export function workerFileVerdicts({status, caching, code}) {
+  if (status < 200 || status > 299) {
+    return {
+      verdicts: [line(
+          'problem', `sw.js: the server answered ${status}; upload every file of the build.`)],
+      build: null,
+    };
+  }
+  const verdicts = [];
+  if (keptLong(caching)) {
+    verdicts.push(line(
+        'warning', `sw.js is sent with "Cache-Control: ${caching}": send it with "no-cache".`));
+  }
+  const build = buildOf(code);
+  verdicts.push(
+      build ?
+          line('ok', `the build on the server is ${build.build}.`) :
+          line('problem', 'sw.js is not the drill\'s worker: upload the build\'s files again.'));
+  return {verdicts, build};
+}
+
+// The folder's own address, which a learner is given.
+export const folderVerdict = (status) => status >= 200 && status <= 299 ?
+    null :
+    line('problem', `the folder itself answered ${status}: make index.html its index.`);
+
+// This browser's worker for the site: none where the browser keeps none, else the builds it keeps
+// (null for no worker yet) against the server's.
+export function workerVerdict({supported, scope, builds}, build) {
+  if (!supported) {
+    return line('warning', 'this browser keeps no service worker here: no offline play.');
+  }
+  if (builds === null) {
+    return line(
+        'ok', 'no worker of the drill\'s in this browser yet: it installs at the first visit.');
+  }
+  const has = builds.includes(build);
+  return line(
+      has ? 'ok' : 'warning',
+      `this browser's worker, for ${scope}, keeps the builds ${builds.join(', ') || '(none)'}` +
+          (has ? ', the server\'s among them.' : ': the server\'s arrives at the next visit.'));
+}
+
+// The report's summary, from its lines.
+export function summary(verdicts) {
+  const count = (kind) => verdicts.filter((verdict) => verdict.kind === kind).length;
+  return `Checked: ${count('problem')} problems, ${count('warning')} warnings, ${
+      count('ok')} fine.`;
+}
+
+// A line as the report shows it.
+export const shown = ({kind, text}) => `${kind === 'ok' ? 'OK' : kind.toUpperCase()}: ${text}`;

@@ -1,0 +1,225 @@
+// The check page's verdicts under node, from answers of the tests' own: each line OK, WARNING or
+// PROBLEM as IT reads it, and the summary's counts.
+import assert from 'node:assert/strict';
+import {describe, it} from 'node:test';
+
+import * as rules from '../../platform/web/check/check_rules.js';
+
+const SHA = 'a'.repeat(64);
+const FILE = {
+  name: 'index.0123456789abcdef.wasm',
+  sha256: SHA,
+  type: 'application/wasm'
+};
+// A file as a well-set server sends it.
+const SENT = {
+  status: 200,
+  type: 'application/wasm',
+  caching: 'public, max-age=31536000, immutable',
+  size: 19643,
+  redirected: false,
+  url: 'https://school.example/drill/index.0123456789abcdef.wasm',
+  sha256: SHA,
+};
+const shown = (verdict) => verdict && rules.shown(verdict);
+
+describe('each file of the build', () => {
+  const CASES = [
+    [
+      'sent as built', FILE, {},
+      /^OK: index\.\w+\.wasm \(19643 bytes, application\/wasm, Cache-Control public, max-age=31536000, immutable\), the build's own bytes\.$/
+    ],
+    ['no hash where the browser cannot take one', FILE, {sha256: null}, /^OK: .*immutable\)\.$/],
+    [
+      'no answer', FILE, {error: 'Failed to fetch'},
+      /^PROBLEM: index\.\w+\.wasm: no answer from the server \(Failed to fetch\)\.$/
+    ],
+    [
+      'missing', FILE, {status: 404},
+      /^PROBLEM: index\.\w+\.wasm: the server answered 404; upload every file/
+    ],
+    ['refused', FILE, {status: 403}, /^PROBLEM: .*answered 403/],
+    ['other bytes', FILE, {sha256: 'b'.repeat(64)}, /^PROBLEM: .*: its bytes are not this build's/],
+    [
+      'other bytes and no type', FILE, {sha256: 'b'.repeat(64), type: ''},
+      /^PROBLEM: .*this build's.*; sent as no type, not application\/wasm/
+    ],
+    [
+      'no type', FILE, {type: ''},
+      /^WARNING: index\.\w+\.wasm \(19643 bytes, no type, .*\): sent as no type, not application\/wasm/
+    ],
+    [
+      'octet-stream', FILE, {type: 'application/octet-stream'},
+      /^WARNING: .*sent as application\/octet-stream, not application\/wasm/
+    ],
+    [
+      'redirected', FILE, {redirected: true, url: 'https://school.example/x.wasm'},
+      /^WARNING: .*redirected to https:\/\/school\.example\/x\.wasm/
+    ],
+    [
+      'a script as application/javascript', {...FILE, name: 'index.js', type: 'text/javascript'},
+      {type: 'application/javascript'}, /^OK: /
+    ],
+    [
+      'a script as application/x-javascript', {...FILE, name: 'index.js', type: 'text/javascript'},
+      {type: 'application/x-javascript'}, /^OK: /
+    ],
+    [
+      'a style sheet as application/javascript', {...FILE, name: 'style.css', type: 'text/css'},
+      {type: 'application/javascript'}, /^WARNING: .*not text\/css/
+    ],
+  ];
+  for (const [what, file, change, expected] of CASES) {
+    it(what, () => assert.match(shown(rules.fileVerdict(file, {...SENT, ...change})), expected));
+  }
+});
+
+describe('the caching of the files whose names stay', () => {
+  const CASES = [
+    ['no-cache', 'no-cache', false],
+    ['none', '', false],
+    ['an hour', 'max-age=3600', false],
+    ['no-cache beside a day', 'no-cache, max-age=86400', false],
+    ['a day', 'public, max-age=86400', true],
+    ['a year, immutable', 'public, max-age=31536000, immutable', true],
+  ];
+  for (const [what, caching, long] of CASES) {
+    it(`${what}: ${long ? 'warned' : 'fine'}`, () => {
+      for (const name of ['index.html', 'sw.js']) {
+        const verdict =
+            shown(rules.fileVerdict({...FILE, name, type: SENT.type}, {...SENT, caching}));
+        assert.equal(/kept long by browsers/.test(verdict), long, verdict);
+      }
+      // A file named by its content may be kept for ever.
+      assert.match(shown(rules.fileVerdict(FILE, {...SENT, caching})), /^OK: /);
+      const worker = rules.workerFileVerdicts({status: 200, caching, code: ''}).verdicts;
+      assert.equal(worker.some((verdict) => /send it with "no-cache"/.test(verdict.text)), long);
+    });
+  }
+});
+
+describe('the page\'s headers', () => {
+  const headers = (set) => (name) => set[name] ?? '';
+  const ALL = {
+    'X-Content-Type-Options': 'nosniff',
+    'Referrer-Policy': 'no-referrer',
+    'Content-Security-Policy': 'frame-ancestors \'none\'',
+    'Permissions-Policy': 'camera=()',
+  };
+  it('all the security headers set', () => {
+    assert.deepEqual(
+        rules.pageVerdicts(headers(ALL)).map(shown), ['OK: the security headers are set.']);
+  });
+  it('names each security header missing, and only nosniff as nosniff', () => {
+    const verdicts = rules.pageVerdicts(headers({...ALL, 'X-Content-Type-Options': 'sniff'}));
+    assert.deepEqual(verdicts.map(shown), [
+      'WARNING: security headers to set on the drill\'s folder: X-Content-Type-Options: nosniff.',
+    ]);
+    assert.match(
+        shown(rules.pageVerdicts(headers({}))[0]),
+        /X-Content-Type-Options: nosniff; Referrer-Policy: no-referrer; Content-Security-Policy: frame-ancestors 'none'; Permissions-Policy: camera/);
+  });
+  const POLICIES = [
+    ['a school-wide policy of its own files', 'default-src \'self\'', true],
+    ['a script-src without WebAssembly', 'default-src \'none\'; script-src \'self\'', true],
+    ['wasm-unsafe-eval', 'script-src \'self\' \'wasm-unsafe-eval\'', false],
+    ['unsafe-eval', 'script-src \'self\' \'unsafe-eval\'', false],
+    [
+      'script-src allowing it over a default-src that does not',
+      'default-src \'self\'; script-src \'wasm-unsafe-eval\'', false
+    ],
+    ['a policy of frames alone', 'frame-ancestors \'none\'', false],
+    [
+      'two policies, the school\'s refusing', 'frame-ancestors \'none\', default-src \'self\'', true
+    ],
+    [
+      'two policies, the folder\'s refusing',
+      'script-src \'self\', script-src \'self\' \'wasm-unsafe-eval\'', true
+    ],
+    [
+      'two policies, both allowing', 'script-src \'wasm-unsafe-eval\', default-src \'unsafe-eval\'',
+      false
+    ],
+  ];
+  for (const [what, policy, refuses] of POLICIES) {
+    it(`${what}: ${refuses ? 'a problem' : 'no problem'}`, () => {
+      assert.equal(rules.refusesWebAssembly(policy), refuses);
+      const said = rules.pageVerdicts(headers({'Content-Security-Policy': policy})).map(shown);
+      assert.equal(
+          said.some((line) => line.startsWith('PROBLEM: the server sends the policy')), refuses,
+          said.join('\n'));
+    });
+  }
+});
+
+describe('the browser, sw.js, the folder and the worker', () => {
+  it('a secure context where WebAssembly runs, and one where neither holds', () => {
+    assert.deepEqual(
+        rules.contextVerdicts({secure: true, webAssembly: true}).map((verdict) => verdict.kind),
+        ['ok', 'ok']);
+    const said = rules.contextVerdicts({secure: false, webAssembly: 'refused by CSP'}).map(shown);
+    assert.match(said[0], /^WARNING: not a secure context \(plain http from a host name\)/);
+    assert.equal(said[1], 'PROBLEM: this browser refuses WebAssembly here (refused by CSP).');
+  });
+
+  it('reads the build from sw.js as the site\'s maker writes it, and nothing else', () => {
+    const files = [['index.html', SHA, 'text/html']];
+    const code =
+        `self.drillBuild = ${JSON.stringify({build: '0123456789abcdef', files})};\n(()=>{})();\n`;
+    const {verdicts, build} = rules.workerFileVerdicts({status: 200, caching: 'no-cache', code});
+    assert.deepEqual(build, {build: '0123456789abcdef', files});
+    assert.deepEqual(verdicts.map(shown), ['OK: the build on the server is 0123456789abcdef.']);
+    for (const other of ['', '<!doctype html><p>Not found', 'self.drillBuild = {broken;\n']) {
+      const read = rules.workerFileVerdicts({status: 200, caching: '', code: other});
+      assert.equal(read.build, null);
+      assert.deepEqual(
+          read.verdicts.map(shown),
+          ['PROBLEM: sw.js is not the drill\'s worker: upload the build\'s files again.']);
+    }
+    const missing = rules.workerFileVerdicts({status: 404, caching: '', code: ''});
+    assert.deepEqual(
+        missing.verdicts.map(shown),
+        ['PROBLEM: sw.js: the server answered 404; upload every file of the build.']);
+  });
+
+  it('the folder\'s own address', () => {
+    assert.equal(rules.folderVerdict(200), null);
+    for (const status of [403, 404, 500]) {
+      assert.equal(
+          shown(rules.folderVerdict(status)),
+          `PROBLEM: the folder itself answered ${status}: make index.html its index.`);
+    }
+  });
+
+  it('the worker here, with the server\'s build, without it, and not yet or never', () => {
+    const scope = 'https://school.example/drill/';
+    assert.match(
+        shown(rules.workerVerdict({supported: true, scope, builds: ['old', 'new']}, 'new')),
+        /^OK: .*keeps the builds old, new, the server's among them\.$/);
+    assert.match(
+        shown(rules.workerVerdict({supported: true, scope, builds: ['old']}, 'new')),
+        /^WARNING: .*keeps the builds old: the server's arrives at the next visit\.$/);
+    assert.match(
+        shown(rules.workerVerdict({supported: true, scope, builds: []}, 'new')),
+        /^WARNING: .*keeps the builds \(none\)/);
+    assert.match(
+        shown(rules.workerVerdict({supported: true, builds: null}, 'new')),
+        /^OK: no worker of the drill's in this browser yet/);
+    assert.match(
+        shown(rules.workerVerdict({supported: false}, 'new')),
+        /^WARNING: this browser keeps no service worker here/);
+  });
+
+  it('counts each kind of line in the summary', () => {
+    const verdicts = [
+      {kind: 'ok', text: ''},
+      {kind: 'problem', text: ''},
+      {kind: 'warning', text: ''},
+      {kind: 'warning', text: ''},
+      {kind: 'ok', text: ''},
+      {kind: 'ok', text: ''},
+    ];
+    assert.equal(rules.summary(verdicts), 'Checked: 1 problems, 2 warnings, 3 fine.');
+    assert.equal(rules.summary([]), 'Checked: 0 problems, 0 warnings, 0 fine.');
+  });
+});
