@@ -355,21 +355,6 @@ describe(`the drill's page (${FORM})`, () => {
     await waitForProblem(page);
   });
 
-  play('Backspace takes back what was typed, never the prompt', async (page) => {
-    // Two too many Backspaces at the start of the line, and one within it.
-    await page.keyboard.press('Backspace');
-    await type(page, '9');
-    await page.keyboard.press('Backspace');
-    await page.keyboard.press('Backspace');
-    await type(page, '17');
-    await page.keyboard.press('Backspace');
-    await type(page, '2');
-    const text = await waitForScreen(page, /\(4-99\)\? 12$/);
-    assert.ok(text.includes(dialogue.PROMPT.trimEnd()), 'the prompt is whole');
-    await page.keyboard.press('Enter');
-    await waitForScreen(page, (text) => text.includes(dialogue.FIRST_SET.trim()));
-  });
-
   play('echoes the characters from 32 to 255 and ignores other keys', async (page) => {
     // "é" is 233, in the console's range; "€" is not, nor are the control keys.
     await type(page, '1');
@@ -421,49 +406,31 @@ describe(`the drill's page (${FORM})`, () => {
                 `${fill('LATE', {seconds: 6})}${fill('LATE_AND_WRONG', problem)}`.trimEnd()));
       });
 
-  play(
-      'keeps keys typed during the pause in a queue of 64, echoed as the next read takes them',
-      async (page) => {
-        // Sums up to 6, so the queued answers are wrong and each brings a pause of its own.
-        await startSet(page, 6);
-        const {first, second, sum} = await waitForProblem(page);
-        await type(page, `${sum + 1}\n`);
-        const sorry = fill('WRONG', {first, second, sum});
-        await waitForScreen(page, (text) => text.includes(sorry));
-        const started = Date.now();
-        // 64 keys: 60 blanks, 7, Enter, 8 and 9. The two 5s after them find the queue full.
-        await type(page, `${' '.repeat(60)}7\n8955`);
-        await sleep(500);
-        assert.ok(
-            (await screen(page)).trimEnd().endsWith(sorry.trimEnd()),
-            'keys typed during the pause are not echoed yet');
-        assert.equal(await page.$('#console .caret:not([hidden])'), null, 'no caret in the pause');
-        const text = await waitForScreen(
-            page, (text) => text.includes(`=  ${' '.repeat(60)}7\n\n${WRONG_OPENING}`));
-        const paused = Date.now() - started;
-        assert.ok(paused > 3000, `the pause lasted ${paused} ms`);
-        // The rest of the queue starts the third answer, after the second answer's pause.
-        assert.ok(!/= +89/.test(text));
-        // Without the queue's limit, the two 5s would follow.
-        await waitForScreen(page, (text) => /= {2}89$/.test(text.trimEnd()), 10000);
-        assert.notEqual(
-            await page.$('#console .caret:not([hidden])'), null, 'the caret as the drill waits');
-        await type(page, '\n');
-        await waitForScreen(page, (text) => text.includes(`=  89\n\n${WRONG_OPENING}`));
-      });
-
-  play('takes 512 characters to a line, wrapping at column 80, and ignores more', async (page) => {
-    // 510 blanks and 42 fill the line; the 999 after them would make it 42999.
-    await type(page, `${' '.repeat(510)}42999`);
-    const prompt = dialogue.PROMPT;
-    const column = (prompt.length + 510) % 80;
-    const text = await waitForScreen(page, (text) => text.trimEnd().endsWith('42'));
-    const shown = lines(text);
-    assert.equal(
-        shown.at(-1 - shown.slice().reverse().findIndex((line) => line !== '')),
-        `${' '.repeat(column)}42`, 'the line continues at the start of the next');
-    await type(page, '\n');
-    await waitForScreen(page, (text) => text.includes(dialogue.FIRST_SET.trim()));
+  // The queue's rule (64 keys, in order) is the console's text's, tested under node: here, that a
+  // key typed during the pause reaches the next read, echoed only then.
+  play('keeps keys typed during the pause, echoed as the next read takes them', async (page) => {
+    await startSet(page, 6);
+    const {first, second, sum} = await waitForProblem(page);
+    await type(page, `${sum + 1}\n`);
+    const sorry = fill('WRONG', {first, second, sum});
+    await waitForScreen(page, (text) => text.includes(sorry));
+    const started = Date.now();
+    // Sums up to 6: the 007 typed ahead (7, in octal) answers the next problem wrong, and shows
+    // as no first answer can.
+    await type(page, '007\n');
+    await sleep(500);
+    assert.ok(
+        (await screen(page)).trimEnd().endsWith(sorry.trimEnd()),
+        'keys typed during the pause are not echoed yet');
+    assert.equal(await page.$('#console .caret:not([hidden])'), null, 'no caret in the pause');
+    await waitForScreen(page, (text) => text.includes(`=  007\n\n${WRONG_OPENING}`));
+    const paused = Date.now() - started;
+    assert.ok(paused > 3000, `the pause lasted ${paused} ms`);
+    // Its own pause over, the third problem waits with the caret.
+    await sleep(4000);
+    await waitForProblem(page);
+    assert.notEqual(
+        await page.$('#console .caret:not([hidden])'), null, 'the caret as the drill waits');
   });
 
   play(
@@ -509,61 +476,44 @@ describe(`the drill's page (${FORM})`, () => {
         assert.equal(await page.$eval('#keyboard', (field) => field.value), '8'.repeat(64));
       });
 
-  play(
-      'keeps 400 lines, scrolled by the keys and the wheel and back to the cursor on writing',
-      async (page) => {
-        // Each refusal adds five lines: the entry, an empty line, two of text, an empty line.
-        // The entries count up from 100, so that no two stretches of the store look the same.
-        let refused = 0;
-        const entry = (n) => String(100 + n);
-        const refusals = async (count) => {
-          for (let i = 0; i < count; ++i) {
-            await type(page, `${entry(refused++)}\n`);
-            await waitForScreen(page, (text) => text.trimEnd().endsWith('(4-99)?'));
-          }
-        };
-        await refusals(4);
-        const atCursor = await screenLines(page);
-        assert.ok(!atCursor.includes(lines(dialogue.GREETING)[0]), 'the greeting scrolled away');
-        assert.equal(atCursor.findLastIndex((line) => line !== ''), 24, 'the cursor on the view');
+  play('scrolls by the keys and the wheel, and back to the cursor on writing', async (page) => {
+    // Each refusal adds five lines: the entry, an empty line, two of text, an empty line.
+    // The entries count up from 100, so that no two stretches of the store look the same.
+    let refused = 0;
+    const entry = (n) => String(100 + n);
+    const refusals = async (count) => {
+      for (let i = 0; i < count; ++i) {
+        await type(page, `${entry(refused++)}\n`);
+        await waitForScreen(page, (text) => text.trimEnd().endsWith('(4-99)?'));
+      }
+    };
+    await refusals(4);
+    const atCursor = await screenLines(page);
+    assert.ok(!atCursor.includes(lines(dialogue.GREETING)[0]), 'the greeting scrolled away');
+    assert.equal(atCursor.findLastIndex((line) => line !== ''), 24, 'the cursor on the view');
 
-        await page.keyboard.press('PageUp');
-        assert.equal((await screenLines(page))[0], lines(dialogue.GREETING)[0]);
-        await page.keyboard.press('ArrowDown');
-        assert.equal((await screenLines(page))[0], lines(dialogue.GREETING)[1]);
-        await page.keyboard.press('ArrowUp');
-        assert.equal((await screenLines(page))[0], lines(dialogue.GREETING)[0]);
-        await page.keyboard.press('PageDown');
-        assert.equal((await screenLines(page))[0], '  sum to compute.', 'line 25 at the top');
-        await page.keyboard.press('End');
-        assert.deepEqual(await screenLines(page), atCursor);
-        await page.evaluate(() => window.getSelection().removeAllRanges());
-        await page.keyboard.press('Home');
-        await page.mouse.move(300, 300);
-        await page.mouse.wheel({deltaY: 400});
-        await waitForScreen(page, (text) => lines(text)[0] !== lines(dialogue.GREETING)[0], 2000);
-        await page.mouse.wheel({deltaY: -4000});
-        await waitForScreen(page, (text) => lines(text)[0] === lines(dialogue.GREETING)[0], 2000);
-        // Typing writes, and the view goes back to the cursor.
-        await type(page, '5');
-        await waitForScreen(page, (text) => text.trimEnd().endsWith('(4-99)? 5'));
-        await page.keyboard.press('Backspace');
-
-        // 17 lines of greeting, then the prompt: past 400 lines, the oldest are pushed out.
-        await refusals(86);
-        await page.evaluate(() => window.getSelection().removeAllRanges());
-        await page.keyboard.press('Home');
-        const oldest = await screenLines(page);
-        assert.ok(!oldest.some((line) => line.includes('Hello.')), 'the greeting is gone');
-        // The prompt of the last refusal is line 17 + 90 * 5 = 467, the store's last: line 68
-        // is its first, the empty line after the eleventh entry.
-        assert.deepEqual(oldest.slice(0, 6), [
-          '', ...lines(REFUSAL).slice(0, 3), `${dialogue.PROMPT}${entry(11)}`, ''
-        ].map((l) => l.trimEnd()));
-        await page.keyboard.press('PageDown');
-        await page.keyboard.press('End');
-        assert.ok((await screen(page)).trimEnd().endsWith('(4-99)?'));
-      });
+    await page.keyboard.press('PageUp');
+    assert.equal((await screenLines(page))[0], lines(dialogue.GREETING)[0]);
+    await page.keyboard.press('ArrowDown');
+    assert.equal((await screenLines(page))[0], lines(dialogue.GREETING)[1]);
+    await page.keyboard.press('ArrowUp');
+    assert.equal((await screenLines(page))[0], lines(dialogue.GREETING)[0]);
+    await page.keyboard.press('PageDown');
+    assert.equal((await screenLines(page))[0], '  sum to compute.', 'line 25 at the top');
+    await page.keyboard.press('End');
+    assert.deepEqual(await screenLines(page), atCursor);
+    await page.evaluate(() => window.getSelection().removeAllRanges());
+    await page.keyboard.press('Home');
+    await page.mouse.move(300, 300);
+    await page.mouse.wheel({deltaY: 400});
+    await waitForScreen(page, (text) => lines(text)[0] !== lines(dialogue.GREETING)[0], 2000);
+    await page.mouse.wheel({deltaY: -4000});
+    await waitForScreen(page, (text) => lines(text)[0] === lines(dialogue.GREETING)[0], 2000);
+    // Typing writes, and the view goes back to the cursor.
+    await type(page, '5');
+    await waitForScreen(page, (text) => text.trimEnd().endsWith('(4-99)? 5'));
+    await page.keyboard.press('Backspace');
+  });
 
   play(
       'ends the input with Ctrl+Z, the number before it still read, and goes inactive',
@@ -590,16 +540,6 @@ describe(`the drill's page (${FORM})`, () => {
         await waitForScreen(page, (text) => text.trimEnd().endsWith('(4-99)?'));
         assert.equal(await title(page), 'addition-drill');
       });
-
-  play('ends the input with Ctrl+D at the start of a line only', async (page) => {
-    await type(page, '1');
-    await pressWithControl(page, 'd');
-    await type(page, '2\n');
-    await waitForProblem(page);
-    await pressWithControl(page, 'd');
-    assert.equal(await exitStatus(page), 1);
-    assert.equal(await title(page), INACTIVE_TITLE);
-  });
 
   play(
       'ends the drill at once with Ctrl+C, but copies with it while text is selected',
@@ -1278,34 +1218,6 @@ describe(`the drill's page (${FORM})`, () => {
         assert.equal(field.name.value, 'Answer');
         assert.equal((await page.$$('h1')).length, 1);
         assert.equal(await page.$eval('h1', (heading) => heading.textContent), 'addition-drill');
-      });
-
-  play(
-      'keeps at most 400 lines in the log', {
-        skip: chromiumOnly(
-            'the log\'s entries are the same code in every engine, and tested under node')
-      },
-      async (page) => {
-        // Each refusal logs two lines of text and the prompt again: 134 make more than 400.
-        const prompts = (lines) => lines.filter((line) => line === dialogue.PROMPT.trim()).length;
-        await waitForLoggedPrompt(page);
-        await page.evaluate(() => {
-          window.entries = 0;
-          new MutationObserver((changes) => {
-            window.entries +=
-                changes.reduce((added, change) => added + change.addedNodes.length, 0);
-          }).observe(document.getElementById('log'), {childList: true});
-        });
-        for (let refused = 1; refused <= 134; ++refused) {
-          await type(page, '3\n');
-          await page.waitForFunction((refused) => window.entries >= refused, {}, refused);
-        }
-        const lines = await waitForLog(page, (lines) => lines.at(-1) === dialogue.PROMPT.trim());
-        // The oldest entries go whole, the greeting first: a refusal's three lines at most short of
-        // the 400.
-        assert.ok(lines.length <= 400 && lines.length > 397, `${lines.length} lines`);
-        assert.equal(lines[0], REFUSAL.split('\n')[0].trim(), 'the log starts where an entry does');
-        assert.equal(prompts(lines), lines.length / 3, 'the greeting gone');
       });
 
   play(

@@ -191,6 +191,24 @@ describe(`the site, installed (${BROWSER})`, () => {
             `${sent} bytes sent for a site of ${size}: ${JSON.stringify(site.sent)}`);
       });
 
+  // A return visit opens from the build kept: what reaches the server is the browser's look for
+  // a newer worker alone, however the page and its files are asked for (the page's preload of its
+  // WebAssembly among them).
+  withSite(
+      'asks the server for nothing but sw.js on a return visit', {},
+      async ({folder, page, site}) => {
+        await controlled(page);
+        await buildKept(page, workerOf(folder));
+        await sleep(500);
+        site.sent.length = 0;
+        for (let visits = 0; visits < 2; ++visits) {
+          await visit(page);
+        }
+        await sleep(500);
+        const asked = site.sent.map(({path}) => path);
+        assert.deepEqual(asked.filter((path) => path !== '/sw.js'), [], 'asked of the server');
+      });
+
   withSite('plays with the network gone after one visit', {}, async ({page, site}) => {
     await controlled(page);
     await visitOffline(page, site);

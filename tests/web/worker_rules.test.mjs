@@ -60,6 +60,8 @@ function fakeCaches() {
   const storage = {
     store,
     refuse: () => false,
+    match: async (request, {cacheName}) =>
+        store.has(cacheName) ? open(cacheName).match(request) : undefined,
     has: async (name) => store.has(name),
     open: async (name) => open(name),
     keys: async () => [...store.keys()],

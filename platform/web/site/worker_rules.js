@@ -1,5 +1,6 @@
 // The service worker's choices, over the few calls of the browser's it needs, passed in: its cache
-// storage (has, open, keys, delete; and a cache's put, match, keys, delete), fetch, the ids of the
+// storage (match in a named cache, has, open, keys, delete; and a cache's put, match, keys,
+// delete), fetch, the ids of the
 // pages open and the worker's scope. sw.js is service_worker.js, which hands it the browser's own,
 // bundled with this; the unit tests hand it a cache and a server of their own.
 //
@@ -27,9 +28,8 @@ export function workerRules({caches, fetch, openPages, scope, build, files}) {
   const WHOLE = address('.whole');
   const listed = new Map(files.map(([name, sha256, type]) => [name, {sha256, type}]));
 
-  // A file kept in a build, looked up without making an empty cache of a build not kept.
-  const keptFile = async (name, url) =>
-      (await caches.has(name)) ? (await caches.open(name)).match(url) : undefined;
+  // A file kept in a build, looked up in one call, which makes no empty cache of a build not kept.
+  const keptFile = (name, url) => caches.match(url, {cacheName: name});
   const whole = async (name) => Boolean(await keptFile(name, WHOLE));
 
   const hex = (digest) =>
@@ -84,15 +84,22 @@ export function workerRules({caches, fetch, openPages, scope, build, files}) {
     await (await caches.open(PAGES)).put(NEWEST, new Response(build));
   }
 
-  // The newest build kept whole: the one kept last, or this worker's.
+  // The newest build kept whole, the one kept last or else this worker's, and its file at url:
+  // whether the build is whole is looked up beside the file, not before it.
+  async function newestFile(url) {
+    const newest = await keptFile(PAGES, NEWEST);
+    const name = newest ? PREFIX + (await newest.text()) : CACHE;
+    const [isWhole, response] = await Promise.all([whole(name), keptFile(name, url)]);
+    return isWhole || name === CACHE ? {from: name, response} :
+                                       {from: CACHE, response: await keptFile(CACHE, url)};
+  }
+
   async function newestBuild() {
-    const newest = await (await caches.open(PAGES)).match(NEWEST);
-    const name = newest && PREFIX + (await newest.text());
-    return name && (await whole(name)) ? name : CACHE;
+    return (await newestFile(WHOLE)).from;
   }
 
   async function pinnedBuild(clientId) {
-    const pinned = clientId && (await (await caches.open(PAGES)).match(pageAddress(clientId)));
+    const pinned = clientId && (await keptFile(PAGES, pageAddress(clientId)));
     return pinned ? pinned.text() : null;
   }
 
@@ -154,23 +161,25 @@ export function workerRules({caches, fetch, openPages, scope, build, files}) {
   const answers = ({url, method = 'GET', cache = 'default'}) =>
       method === 'GET' && cache !== 'no-store' && siteFile(url) !== null;
 
-  // Pages opened now play the newest build kept whole; every other request is served from the
-  // build its page came from, or, for a page with no record (two pages opening at once may each
-  // tidy away the other's), from the newest, which it opened with. A file that build lacks is the
+  // Pages opened now play the newest build kept whole, answered before the page's record is
+  // written; every other request is served from the build its page came from, or, for a page with
+  // no record yet (its record still being written, or two pages opening at once that each tidied
+  // away the other's), from the newest, which it opened with. A file that build lacks is the
   // server's to answer, and so null. Only for a request the worker answers; waitUntil keeps the
-  // worker running for the tidying after the answer.
+  // worker running for the record and the tidying after the answer.
   async function respond({url, mode, clientId, resultingClientId}, waitUntil) {
     const name = siteFile(url);
     if (!name || name.startsWith('.')) {
       return null;
     }
     if (mode === 'navigate') {
-      const from = await newestBuild();
-      const response = await keptFile(from, address(name));
-      if (response && resultingClientId) {
-        await pin(resultingClientId, from);
-      }
-      waitUntil(tidy(resultingClientId));
+      const {from, response} = await newestFile(address(name));
+      waitUntil((async () => {
+        if (response && resultingClientId) {
+          await pin(resultingClientId, from);
+        }
+        await tidy(resultingClientId);
+      })());
       return response ?? null;
     }
     const from = (await pinnedBuild(clientId)) ?? (await newestBuild());
