@@ -11,7 +11,7 @@
 // PROGRAM and WASM are the linked program's script and WebAssembly; OUT gets addition-drill.html,
 // site-files/ (the manifest and the icons are put there by the build) and maps/.
 
-import {execFileSync} from 'node:child_process';
+import {spawnSync} from 'node:child_process';
 import {copyFileSync, mkdirSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import {dirname, join} from 'node:path';
 import {fileURLToPath} from 'node:url';
@@ -36,29 +36,37 @@ for (const folder of [maps, files]) {
   mkdirSync(folder, {recursive: true});
 }
 
+// esbuild run on args, what it writes back returned; where it fails, or warns, its own words and
+// the build stopped.
+function run(args) {
+  const ran = spawnSync(esbuild, args, {encoding: 'utf8'});
+  if (ran.status !== 0 || ran.stderr !== '') {
+    process.stderr.write(ran.stderr ?? String(ran.error));
+    fail(`esbuild failed on ${args[0]}`);
+  }
+  return ran.stdout;
+}
+
 // One script: the entry and all it imports, as one function run at once. The linked program and
 // its WebAssembly are imported by the names the entries give them. Any warning fails the build,
 // as a module that imports what is not there does.
 function bundle(entry, name) {
   const outfile = join(maps, name);
-  execFileSync(
-      esbuild,
-      [
-        join(here, entry),
-        '--bundle',
-        '--minify',
-        '--format=iife',
-        `--target=${TARGET}`,
-        '--log-level=warning',
-        '--sourcemap=external',
-        '--legal-comments=none',
-        '--charset=ascii',
-        `--alias:addition-drill-program=${program}`,
-        `--alias:addition-drill-wasm=${wasm}`,
-        '--loader:.wasm=binary',
-        `--outfile=${outfile}`,
-      ],
-      {stdio: ['ignore', 'inherit', 'pipe']});
+  run([
+    join(here, entry),
+    '--bundle',
+    '--minify',
+    '--format=iife',
+    `--target=${TARGET}`,
+    '--log-level=warning',
+    '--sourcemap=external',
+    '--legal-comments=none',
+    '--charset=ascii',
+    `--alias:addition-drill-program=${program}`,
+    `--alias:addition-drill-wasm=${wasm}`,
+    '--loader:.wasm=binary',
+    `--outfile=${outfile}`,
+  ]);
   const code = readFileSync(outfile, 'utf8').trimEnd();
   if (/<\/script/i.test(code)) {
     fail(`${entry} holds "</script", which would end the page's script`);
@@ -67,16 +75,10 @@ function bundle(entry, name) {
 }
 
 function minifiedStyle() {
-  return execFileSync(
-             esbuild,
-             [
-               join(here, 'console/style.css'),
-               '--minify',
-               `--target=${TARGET}`,
-               '--log-level=warning',
-               '--loader:.css=css',
-             ],
-             {encoding: 'utf8'})
+  return run([
+           join(here, 'console/style.css'), '--minify', `--target=${TARGET}`, '--log-level=warning',
+           '--loader:.css=css'
+         ])
       .trimEnd();
 }
 
