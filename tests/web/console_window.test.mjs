@@ -3,7 +3,7 @@
 
 import assert from 'node:assert/strict';
 import {execFileSync} from 'node:child_process';
-import {mkdtempSync, readdirSync, rmSync, writeFileSync} from 'node:fs';
+import {mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
 import {after, before, describe, it} from 'node:test';
@@ -1477,9 +1477,9 @@ describe(`the drill's page (${FORM})`, () => {
               played.map((file) => url + file).filter((address) => !loaded.includes(address)), [],
               'what the page needs to play');
         }
-        // What a page may keep is the service worker's: the site's own files, and its records of
-        // which build the open pages came from and which is newest, each a build's name and nothing
-        // else.
+        // What a page may keep is the service worker's: the site's own files, its records of which
+        // build the open pages came from and which is newest, each a build's name and nothing else,
+        // and a copy of the newest build's page as the site has it.
         const stored = await page.evaluate(async () => ({
                                              cookies: document.cookie,
                                              local: localStorage.length,
@@ -1501,10 +1501,12 @@ describe(`the drill's page (${FORM})`, () => {
                                                return kept;
                                              })(),
                                            }));
+        const sitePage = FORM === 'site' ? readFileSync(join(SITE, 'index.html'), 'utf8') : null;
         const workersRecord = ({address, body}) =>
-            (address === `${url}.newest` || address === `${url}.whole` ||
-             address.startsWith(`${url}.pages/`)) &&
-            /^(addition-drill \/ )?[0-9a-f]{16}$/.test(body);
+            ((address === `${url}.newest` || address === `${url}.whole` ||
+              address.startsWith(`${url}.pages/`)) &&
+             /^(addition-drill \/ )?[0-9a-f]{16}$/.test(body)) ||
+            (address === `${url}.newest-page` && body === sitePage);
         assert.deepEqual(
             {
               ...stored,

@@ -188,7 +188,8 @@ describe(
              const records = await page.evaluate(
                  async () =>
                      (await (await caches.open('addition-drill /drill/ pages')).keys()).length);
-             assert.ok(records <= 3, `${records} records of pages`);
+             // The page open and the one before it, at most, and the newest build's mark and page.
+             assert.ok(records <= 4, `${records} records of pages`);
              assert.ok(
                  (await home.evaluate(() => caches.keys())).includes(OTHER_APP),
                  'the other app\'s cache');

@@ -40,7 +40,7 @@ function fakeCaches() {
         }
         cache.set(key(request), {
           bytes: Buffer.from(await response.arrayBuffer()),
-          type: response.headers.get('Content-Type'),
+          headers: [...response.headers],
           redirected: response.redirected,
         });
       },
@@ -49,7 +49,7 @@ function fakeCaches() {
         if (!kept) {
           return undefined;
         }
-        const response = new Response(kept.bytes, {headers: {'Content-Type': kept.type}});
+        const response = new Response(kept.bytes, {headers: kept.headers});
         Object.defineProperty(response, 'redirected', {value: kept.redirected});
         return response;
       },
@@ -313,8 +313,8 @@ describe('the service worker\'s answers', () => {
       open.add(`p${page}`);
       open.delete(`p${page - 2}`);
     }
-    // The two open as the last opened, that one, and the newest build's mark.
-    assert.equal((await (await caches.open(rules.PAGES)).keys()).length, 4);
+    // The two open as the last opened, that one, and the newest build's mark and its page.
+    assert.equal((await (await caches.open(rules.PAGES)).keys()).length, 5);
   });
 
   it('leaves to the server what the build lacks (a file beside it), and other folders alone',

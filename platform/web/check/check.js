@@ -20,7 +20,9 @@ function say(...said) {
   }
 }
 
-const ask = (name) => fetch(name, {cache: 'no-store', credentials: 'same-origin'});
+// Each asked for with a query, which the server leaves aside and the worker's own routes do not
+// take, and past every cache.
+const ask = (name) => fetch(`${name}?check`, {cache: 'no-store', credentials: 'same-origin'});
 const hex = (digest) =>
     Array.from(new Uint8Array(digest), (byte) => byte.toString(16).padStart(2, '0')).join('');
 const typeOf = (response) =>

@@ -17,7 +17,13 @@ const rules = workerRules({
   files,
 });
 
-self.addEventListener('install', (event) => event.waitUntil(rules.install()));
+self.addEventListener('install', (event) => {
+  event.waitUntil(rules.install());
+  // An engine without static routes, or without these conditions, has the worker answer all.
+  if (event.addRoutes) {
+    event.waitUntil(event.addRoutes(rules.staticRoutes()).catch(() => {}));
+  }
+});
 
 self.addEventListener('activate', (event) => {
   event.waitUntil((async () => {

@@ -24,6 +24,10 @@ export function workerRules({caches, fetch, openPages, scope, build, files}) {
   const address = (path) => new URL(path, scopeUrl).href;
   const pageAddress = (clientId) => address(`.pages/${encodeURIComponent(clientId)}`);
   const NEWEST = address('.newest');
+  // A copy of the newest build's page beside it, with the build's name in a header of its own, so
+  // that a visit's opening takes one lookup.
+  const NEWEST_PAGE = address('.newest-page');
+  const BUILD_HEADER = 'X-Addition-Drill-Build';
   // Put last into a build's cache: the build is whole only once this is in.
   const WHOLE = address('.whole');
   const listed = new Map(files.map(([name, sha256, type]) => [name, {sha256, type}]));
@@ -81,7 +85,13 @@ export function workerRules({caches, fetch, openPages, scope, build, files}) {
     // answers until its last page closes, and only then does this one take over. Taking over
     // sooner (skipWaiting) lets WebKit stop the older worker while it answers an open page, whose
     // request then gets the new build's file from the server, or no answer at all.
-    await (await caches.open(PAGES)).put(NEWEST, new Response(build));
+    const pages = await caches.open(PAGES);
+    const page = await (await caches.open(CACHE)).match(address('index.html'));
+    await pages.put(NEWEST, new Response(build));
+    await pages.put(
+        NEWEST_PAGE, new Response(await page.arrayBuffer(), {
+          headers: {'Content-Type': page.headers.get('Content-Type'), [BUILD_HEADER]: build},
+        }));
   }
 
   // The newest build kept whole, the one kept last or else this worker's, and its file at url:
@@ -98,7 +108,15 @@ export function workerRules({caches, fetch, openPages, scope, build, files}) {
     return (await newestFile(WHOLE)).from;
   }
 
+  // The build of each page this worker opened, as it writes it in the page's record: the page's
+  // first requests come before the record is in, and the worker may be stopped at any time, so
+  // the record is what counts and this only spares a lookup.
+  const openedHere = new Map();
+
   async function pinnedBuild(clientId) {
+    if (openedHere.has(clientId)) {
+      return openedHere.get(clientId);
+    }
     const pinned = clientId && (await keptFile(PAGES, pageAddress(clientId)));
     return pinned ? pinned.text() : null;
   }
@@ -117,7 +135,7 @@ export function workerRules({caches, fetch, openPages, scope, build, files}) {
     const pages = await caches.open(PAGES);
     for (const request of await pages.keys()) {
       const url = typeof request === 'string' ? request : request.url;
-      if (url === NEWEST) {
+      if (url === NEWEST || url === NEWEST_PAGE) {
         continue;
       }
       const clientId = decodeURIComponent(new URL(url).pathname.split('/').at(-1));
@@ -125,6 +143,7 @@ export function workerRules({caches, fetch, openPages, scope, build, files}) {
         inUse.add(await (await pages.match(url)).text());
       } else {
         await pages.delete(url);
+        openedHere.delete(clientId);
       }
     }
     for (const name of await caches.keys()) {
@@ -173,7 +192,13 @@ export function workerRules({caches, fetch, openPages, scope, build, files}) {
       return null;
     }
     if (mode === 'navigate') {
-      const {from, response} = await newestFile(address(name));
+      const copy = name === 'index.html' ? await keptFile(PAGES, NEWEST_PAGE) : undefined;
+      const {from, response} = copy ?
+          {from: PREFIX + copy.headers.get(BUILD_HEADER), response: copy} :
+          await newestFile(address(name));
+      if (response && resultingClientId) {
+        openedHere.set(resultingClientId, from);
+      }
       waitUntil((async () => {
         if (response && resultingClientId) {
           await pin(resultingClientId, from);
@@ -186,5 +211,17 @@ export function workerRules({caches, fetch, openPages, scope, build, files}) {
     return (await keptFile(from, address(name))) ?? null;
   }
 
-  return {CACHE, PAGES, PREFIX, install, activate, answers, siteFile, respond, tidy};
+  // Where the engine has static routes (the worker's own rules, which the engine follows without
+  // starting the worker's code), the page's files of this build but the page itself are answered
+  // from its cache straight away: each by its name, which no other build's file of other bytes
+  // has, asked for with no query, so that the check page's own requests (which carry one) still
+  // reach the server.
+  const staticRoutes = () =>
+      files.filter(([name]) => name !== 'index.html')
+          .map(([name]) => ({
+                 condition: {urlPattern: {pathname: `${scopeUrl.pathname}${name}`, search: ''}},
+                 source: {cacheName: CACHE},
+               }));
+
+  return {CACHE, PAGES, PREFIX, install, activate, answers, siteFile, respond, tidy, staticRoutes};
 }
