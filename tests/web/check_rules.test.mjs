@@ -74,6 +74,75 @@ describe('each file of the build', () => {
   }
 });
 
+describe('a file the drill cannot use as sent', () => {
+  const SCRIPT = {name: 'index.0123456789abcdef.js', sha256: SHA, type: 'text/javascript'};
+  const STYLE = {name: 'style.0123456789abcdef.css', sha256: SHA, type: 'text/css'};
+  const ICON = {name: 'icon-192.0123456789abcdef.png', sha256: SHA, type: 'image/png'};
+  const CASES = [
+    // nosniff makes a browser refuse a script or a style sheet of another type.
+    [
+      'the script as text/plain under nosniff', SCRIPT, {type: 'text/plain', nosniff: true},
+      /^PROBLEM: index\.\w+\.js .*sent as text\/plain with "X-Content-Type-Options: nosniff": the browser refuses to run it, so the drill never starts; send it as text\/javascript\.$/
+    ],
+    [
+      'the script with no type under nosniff', SCRIPT, {type: '', nosniff: true},
+      /^PROBLEM: .*sent as no type with "X-Content-Type-Options: nosniff"/
+    ],
+    [
+      'the script as text/plain without nosniff', SCRIPT, {type: 'text/plain', nosniff: false},
+      /^WARNING: .*sent as text\/plain, not text\/javascript \(the drill copes/
+    ],
+    [
+      'the script as application/javascript under nosniff', SCRIPT,
+      {type: 'application/javascript', nosniff: true}, /^OK: /
+    ],
+    [
+      'the style sheet as text/plain under nosniff', STYLE, {type: 'text/plain', nosniff: true},
+      /^PROBLEM: .*the browser refuses to apply it, so the drill plays unstyled; send it as text\/css\.$/
+    ],
+    [
+      'the WebAssembly as octet-stream under nosniff', FILE,
+      {type: 'application/octet-stream', nosniff: true},
+      /^WARNING: .*not application\/wasm \(the drill copes/
+    ],
+    [
+      'an icon as octet-stream under nosniff', ICON,
+      {type: 'application/octet-stream', nosniff: true}, /^WARNING: /
+    ],
+    // A server's own page for a file it lacks, as a single-page app's fallback answers.
+    [
+      'a page of the server\'s in its place', FILE, {type: 'text/html', sha256: 'b'.repeat(64)},
+      /^PROBLEM: .*: the server answered with a page of its own \(text\/html\) in its place: the file is not there; upload every file of the build\.$/
+    ],
+    [
+      'the connection cut mid-file', FILE, {error: 'network error', how: 'cut'},
+      /^PROBLEM: index\.\w+\.wasm: the connection broke off before the whole file came/
+    ],
+    [
+      'a redirect loop', FILE, {error: 'Failed to fetch', how: 'loop'},
+      /^PROBLEM: index\.\w+\.wasm: the server redirects it in a loop/
+    ],
+  ];
+  for (const [what, file, change, expected] of CASES) {
+    it(what, () => assert.match(shown(rules.fileVerdict(file, {...SENT, ...change})), expected));
+  }
+
+  it('sw.js of another type: no install, no offline play', () => {
+    const code = `self.drillBuild = ${JSON.stringify({build: 'b', files: []})};\n`;
+    for (const [type, warned] of [
+             ['text/plain', true], ['', true], ['text/javascript', false],
+             ['application/javascript', false]]) {
+      const {verdicts} = rules.workerFileVerdicts({status: 200, type, caching: 'no-cache', code});
+      assert.equal(
+          verdicts.some(
+              (verdict) => verdict.kind === 'warning' &&
+                  /registers a service worker only from a script sent as text\/javascript/.test(
+                      verdict.text)),
+          warned, type);
+    }
+  });
+});
+
 describe('the caching of the files whose names stay', () => {
   const CASES = [
     ['no-cache', 'no-cache', false],

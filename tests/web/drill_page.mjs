@@ -138,7 +138,8 @@ export const chromiumOnly = (reason) =>
 // answers. sent lists what it sent: each file's address and the bytes of its body. headers are
 // sent with every file beside its own; type(path), where set, gives a file's type in place of
 // the right one (null for none), status(path) its status in place of 200; corrupt, a pattern
-// of the addresses whose bytes are changed on the way.
+// of the addresses whose bytes are changed on the way; cut, of those whose connection is cut
+// halfway through the body; loop, of those redirected to themselves.
 export async function serveSite(folder) {
   const held = new Set();
   const server = createServer((request, response) => {
@@ -152,6 +153,10 @@ export async function serveSite(folder) {
       response.writeHead(503).end();
       return;
     }
+    if (site.loop?.test(path)) {
+      response.writeHead(302, {Location: request.url}).end();
+      return;
+    }
     const status = site.status(path);
     if (status !== 200) {
       response.writeHead(status).end();
@@ -160,14 +165,21 @@ export async function serveSite(folder) {
     try {
       const body = readFileSync(file);
       const type = site.type ? site.type(path) : typeOfName(file) ?? 'text/plain';
+      const cut = site.cut?.test(path);
       response.writeHead(200, {
         ...(type && {'Content-Type': type}),
         'Cache-Control': 'max-age=3600',
+        // A cut answer tells its length, so that every engine knows it stopped short.
+        ...(cut && {'Content-Length': body.length}),
         ...site.headers,
       });
       // A file changed on its way, as by a compression the browser is not told of.
       if (site.corrupt?.test(path)) {
         body.fill(0x1f, 0, 64);
+      }
+      if (cut) {
+        response.write(body.subarray(0, body.length >> 1), () => response.socket.destroy());
+        return;
       }
       response.end(body);
       site.sent.push({path, bytes: body.length});

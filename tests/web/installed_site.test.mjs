@@ -449,6 +449,18 @@ describe(`a page that cannot start says why (${BROWSER})`, () => {
       setUp: (site) => site.corrupt = WASM,
       shows: /The drill cannot start: index\.\w+\.wasm is not the build's WebAssembly/,
     },
+    {
+      what: 'the site, its WebAssembly cut off halfway',
+      setUp: (site) => site.cut = WASM,
+      shows:
+          /The drill cannot start: the connection broke off before the whole of index\.\w+\.wasm came[^]*sends whole files/,
+    },
+    {
+      what: 'the site, its WebAssembly redirected in a loop',
+      setUp: (site) => site.loop = WASM,
+      shows:
+          /The drill cannot start: index\.\w+\.wasm could not be loaded \(the server redirects it in a loop\)/,
+    },
   ];
   for (const {what, form = 'site', setUp, shows, says} of CASES) {
     it(what, async () => {
@@ -539,7 +551,48 @@ describe(`check.html names what its server sends wrong (${BROWSER})`, () => {
       warning:
           /^WARNING: index\.\w+\.wasm \(\d+ bytes, no type, .*\): sent as no type, not application\/wasm/,
     },
+    {
+      what: 'the drill\'s script mistyped under nosniff, which the browser refuses',
+      setUp: (site) => {
+        site.headers['X-Content-Type-Options'] = 'nosniff';
+        site.type = (path) => /^\/index\.\w+\.js$/.test(path) ?
+            'text/plain' :
+            typeOfName(path === '/' ? 'index.html' : path);
+      },
+      problems: [
+        /^PROBLEM: index\.\w+\.js \(.*\): sent as text\/plain with "X-Content-Type-Options: nosniff": the browser refuses to run it/
+      ],
+    },
   ];
+  // The check's own page, served with every .js mistyped under nosniff: its script refused, its
+  // words say what refuses it.
+  it('says in its page why, where its own script is refused', async () => {
+    const folder = tempFolder();
+    cpSync(SITE, folder, {recursive: true});
+    const site = await serveSite(folder);
+    const context = await browser.createBrowserContext();
+    try {
+      site.headers['X-Content-Type-Options'] = 'nosniff';
+      site.type = (path) =>
+          path.endsWith('.js') ? 'text/plain' : typeOfName(path === '/' ? 'index.html' : path);
+      const page = await context.newPage();
+      await page.goto(`${site.url}check.html`);
+      await sleep(1000);
+      const shown =
+          await page.evaluate(() => ({
+                                words: document.getElementById('not-checked')?.innerText ?? null,
+                                checked: document.getElementById('checked') !== null,
+                              }));
+      assert.equal(shown.checked, false, 'the check ran');
+      assert.match(shown.words ?? '', /the check's script did not run: JavaScript is off/);
+      assert.match(shown.words, /X-Content-Type-Options: nosniff/);
+    } finally {
+      await context.close();
+      await site.close();
+      rmSync(folder, {recursive: true, force: true});
+    }
+  });
+
   for (const {what, setUp, problems, warning} of CASES) {
     it(what, async () => {
       const folder = tempFolder();

@@ -28,22 +28,44 @@ const hex = (digest) =>
 const typeOf = (response) =>
     (response.headers.get('Content-Type') || '').split(';')[0].trim().toLowerCase();
 
+// Why a request got no answer, asked again: a redirect the browser gave up following (a loop), an
+// answer cut before its end, or none at all.
+async function noAnswer(name, error) {
+  let how = 'none';
+  try {
+    const again = await fetch(`${name}?check`, {cache: 'no-store', redirect: 'manual'});
+    how = again.type === 'opaqueredirect' ?
+        'loop' :
+        await again.arrayBuffer().then(() => 'none', () => 'cut');
+  } catch {
+    // nothing came this time either
+  }
+  return {error: error.message, how};
+}
+
 // What the server sent for a file, as the rules take it.
 async function sentFor(name) {
   let response;
   try {
     response = await ask(name);
   } catch (error) {
-    return {sent: {error: error.message}, response: null};
+    return {sent: await noAnswer(name, error), response: null};
   }
   if (!response.ok) {
     return {sent: {status: response.status}, response};
   }
-  const bytes = await response.arrayBuffer();
+  let bytes;
+  try {
+    bytes = await response.arrayBuffer();
+  } catch (error) {
+    return {sent: {error: error.message, how: 'cut'}, response: null};
+  }
   return {
     sent: {
       status: response.status,
       type: typeOf(response),
+      nosniff:
+          (response.headers.get('X-Content-Type-Options') || '').trim().toLowerCase() === 'nosniff',
       caching: response.headers.get('Cache-Control') || '',
       size: bytes.byteLength,
       redirected: response.redirected,
@@ -82,10 +104,13 @@ async function workerHere() {
 }
 
 async function check() {
+  // The page's word for a check that never started, which this is.
+  document.getElementById('not-checked').remove();
   say(...rules.contextVerdicts({secure: isSecureContext, webAssembly: webAssemblyAllowed()}));
   const worker = await ask('sw.js');
   const {verdicts: workerFile, build} = rules.workerFileVerdicts({
     status: worker.status,
+    type: typeOf(worker),
     caching: worker.headers.get('Cache-Control') || '',
     code: worker.ok ? await worker.text() : '',
   });

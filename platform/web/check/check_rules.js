@@ -73,13 +73,31 @@ export function pageVerdicts(header) {
 // The names of JavaScript's type: any will do.
 const JAVASCRIPT = ['text/javascript', 'application/javascript', 'application/x-javascript'];
 
-// A file of the build as the server sent it: {error} where no answer came, else its status, type
-// (the Content-Type without parameters, lower case, '' for none), caching (its Cache-Control,
-// '' for none), size, whether it was redirected and to where, and the SHA-256 of its bytes
-// (null where the browser cannot say).
+// What a browser does with a file sent with another type: under X-Content-Type-Options: nosniff
+// it refuses a script or a style sheet whose type is not its own, so the drill never starts, or
+// plays unstyled; anything else, and any file without nosniff, it takes as what the page asks.
+const REFUSED_UNDER_NOSNIFF = {
+  'text/javascript': 'the browser refuses to run it, so the drill never starts',
+  'text/css': 'the browser refuses to apply it, so the drill plays unstyled',
+};
+
+// How no whole answer came: the connection went before the file's end, the server redirected in a
+// loop (or past the browser's count), or nothing answered.
+const NO_ANSWER = {
+  cut: 'the connection broke off before the whole file came: make sure the server (and any ' +
+      'proxy before it) sends whole files',
+  loop: 'the server redirects it in a loop: take out the redirect that leads back to it',
+  none: 'no answer from the server',
+};
+
+// A file of the build as the server sent it: {error, how} where no whole answer came (how one of
+// 'cut', 'loop' or 'none'), else its status, type (the Content-Type without parameters, lower
+// case, '' for none), whether it came with X-Content-Type-Options: nosniff, caching (its
+// Cache-Control, '' for none), size, whether it was redirected and to where, and the SHA-256 of
+// its bytes (null where the browser cannot say).
 export function fileVerdict({name, sha256, type}, sent) {
   if (sent.error !== undefined) {
-    return line('problem', `${name}: no answer from the server (${sent.error}).`);
+    return line('problem', `${name}: ${NO_ANSWER[sent.how] ?? NO_ANSWER.none} (${sent.error}).`);
   }
   if (sent.status < 200 || sent.status > 299) {
     return line(
@@ -92,12 +110,27 @@ export function fileVerdict({name, sha256, type}, sent) {
   if (sent.redirected) {
     warnings.push(`redirected to ${sent.url} (the drill copes; no redirect is needed)`);
   }
-  if (sent.type !== type && !(type === 'text/javascript' && JAVASCRIPT.includes(sent.type))) {
-    warnings.push(
-        `sent as ${sent.type || 'no type'}, not ${type} (the drill copes, other pages may not)`);
-  }
-  if (sent.sha256 !== null && sent.sha256 !== sha256) {
-    problems.push('its bytes are not this build\'s: upload the build\'s files again, as they are');
+  const otherBytes = sent.sha256 !== null && sent.sha256 !== sha256;
+  const mistyped =
+      sent.type !== type && !(type === 'text/javascript' && JAVASCRIPT.includes(sent.type));
+  if (mistyped && otherBytes && sent.type === 'text/html' && type !== 'text/html') {
+    // A server that answers a file it lacks with a page of its own, as a single-page app's
+    // fallback does, answers 200 all the same.
+    problems.push(
+        'the server answered with a page of its own (text/html) in its place: the file is not ' +
+        'there; upload every file of the build');
+  } else {
+    if (otherBytes) {
+      problems.push(
+          'its bytes are not this build\'s: upload the build\'s files again, as they are');
+    }
+    if (mistyped && sent.nosniff && REFUSED_UNDER_NOSNIFF[type]) {
+      problems.push(`sent as ${sent.type || 'no type'} with "X-Content-Type-Options: nosniff": ${
+          REFUSED_UNDER_NOSNIFF[type]}; send it as ${type}`);
+    } else if (mistyped) {
+      warnings.push(
+          `sent as ${sent.type || 'no type'}, not ${type} (the drill copes, other pages may not)`);
+    }
   }
   if ((name === 'index.html' || name === 'sw.js') && keptLong(sent.caching)) {
     warnings.push('kept long by browsers: send it with "Cache-Control: no-cache"');
@@ -124,8 +157,9 @@ export const contextVerdicts = ({secure, webAssembly}) =>
          line('problem', `this browser refuses WebAssembly here (${webAssembly}).`),
 ];
 
-// sw.js as the server sent it: {status, caching, code}; with the build it names, or a problem.
-export function workerFileVerdicts({status, caching, code}) {
+// sw.js as the server sent it: {status, type, caching, code}; with the build it names, or a
+// problem.
+export function workerFileVerdicts({status, type = 'text/javascript', caching, code}) {
   if (status < 200 || status > 299) {
     return {
       verdicts: [line(
@@ -134,6 +168,12 @@ export function workerFileVerdicts({status, caching, code}) {
     };
   }
   const verdicts = [];
+  if (!JAVASCRIPT.includes(type)) {
+    verdicts.push(line(
+        'warning',
+        `sw.js is sent as ${type || 'no type'}: a browser registers a service worker only from ` +
+            'a script sent as text/javascript, so the drill neither installs nor plays offline.'));
+  }
   if (keptLong(caching)) {
     verdicts.push(line(
         'warning', `sw.js is sent with "Cache-Control: ${caching}": send it with "no-cache".`));

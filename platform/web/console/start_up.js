@@ -43,13 +43,41 @@ export function startDrill({createDrill, wasm, started = () => {}}) {
               'the page does not allow it.',
           'send no Content-Security-Policy header for the drill\'s folder, or one whose ' +
               'script-src allows \'wasm-unsafe-eval\' (the page carries its own policy).');
-    } else {
+    } else if (
+        error instanceof WebAssembly.CompileError || error instanceof WebAssembly.LinkError) {
       cannotStart(
           `${name} is not the build's WebAssembly (${message}).`,
           'put the build\'s files up again as they are, and send the .wasm file without a ' +
               'compression the browser is not told of.');
+    } else {
+      cut(message);
     }
   };
+
+  // Its bytes stopped coming: the answer was cut before its end.
+  const cut = (message) => cannotStart(
+      `the connection broke off before the whole of ${name} came (${message}).`,
+      'make sure the server, and any proxy before it, sends whole files.');
+
+  // No answer, asked again to tell why: a redirect the browser gave up following (a loop), an
+  // answer cut before its end (which a preload of it may have met first), or none at all.
+  const noAnswer = (error) =>
+      fetch(wasm, {credentials: 'same-origin', redirect: 'manual', cache: 'no-store'})
+          .then(
+              (response) => response.type === 'opaqueredirect' ?
+                  'loop' :
+                  response.arrayBuffer().then(() => 'none', () => 'cut'),
+              () => 'none')
+          .then(
+              (how) => how === 'loop' ?
+                  cannotStart(
+                      `${name} could not be loaded (the server redirects it in a loop).`,
+                      'take out the redirect that leads back to it.') :
+                  how === 'cut' ?
+                  cut(error.message) :
+                  cannotStart(
+                      `${name} could not be loaded (no answer from the server).`,
+                      'make sure the server is up and sends every file of the drill\'s folder.'));
 
   function instantiateWasm(imports, receiveInstance) {
     const compiled = (compiling) =>
@@ -58,24 +86,20 @@ export function startDrill({createDrill, wasm, started = () => {}}) {
       compiled(WebAssembly.instantiate(wasm, imports));
       return {};
     }
-    fetched.then(
-        (response) => {
-          if (!response.ok) {
-            cannotStart(
-                `${name} could not be loaded (the server answered ${response.status}).`,
-                'put every file of the build in the drill\'s folder, and make sure the server ' +
-                    'sends them all.');
-            return;
-          }
-          const type = (response.headers.get('Content-Type') || '').split(';')[0].trim();
-          compiled(
-              type === 'application/wasm' ?
-                  WebAssembly.instantiateStreaming(response, imports) :
-                  response.arrayBuffer().then((bytes) => WebAssembly.instantiate(bytes, imports)));
-        },
-        () => cannotStart(
-            `${name} could not be loaded (no answer from the server).`,
-            'make sure the server is up and sends every file of the drill\'s folder.'));
+    fetched.then((response) => {
+      if (!response.ok) {
+        cannotStart(
+            `${name} could not be loaded (the server answered ${response.status}).`,
+            'put every file of the build in the drill\'s folder, and make sure the server ' +
+                'sends them all.');
+        return;
+      }
+      const type = (response.headers.get('Content-Type') || '').split(';')[0].trim();
+      compiled(
+          type === 'application/wasm' ?
+              WebAssembly.instantiateStreaming(response, imports) :
+              response.arrayBuffer().then((bytes) => WebAssembly.instantiate(bytes, imports)));
+    }, noAnswer);
     return {};
   }
 
