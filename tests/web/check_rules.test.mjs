@@ -143,6 +143,30 @@ describe('a file the drill cannot use as sent', () => {
   });
 });
 
+describe('a revalidation of the files asked for again', () => {
+  const CASES = [
+    ['answered 304', {validator: '"abc"', status: 304}, null],
+    [
+      'answered whole', {validator: '"abc-gzip"', status: 200},
+      /^WARNING: sw\.js: a revalidation with its own validator \("abc-gzip"\) is answered 200, not 304, so it comes whole at every visit/
+    ],
+    [
+      'no validator', {validator: '', status: 0},
+      /^WARNING: sw\.js comes with no ETag and no Last-Modified/
+    ],
+  ];
+  for (const [what, asked, expected] of CASES) {
+    it(what, () => {
+      const verdict = shown(rules.revalidationVerdict('sw.js', asked));
+      if (expected === null) {
+        assert.equal(verdict, null);
+      } else {
+        assert.match(verdict, expected);
+      }
+    });
+  }
+});
+
 describe('the caching of the files whose names stay', () => {
   const CASES = [
     ['no-cache', 'no-cache', false],

@@ -234,6 +234,23 @@ describe(
         assert.equal(home['content-security-policy'], undefined, 'on the home page');
       });
 
+      // The two files asked for again at each visit cost a 304 while they are unchanged, as a
+      // browser asks, compression accepted: the server's validator of the file as sent matches.
+      it('answers a visit\'s revalidation of the page and sw.js with 304', async () => {
+        const answered = {};
+        for (const file of ['', 'index.html', 'sw.js']) {
+          const path = `/drill/${file}`;
+          const first = await headersOf(path);
+          const conditions = {
+            ...(first.etag && {'If-None-Match': first.etag}),
+            ...(first['last-modified'] && {'If-Modified-Since': first['last-modified']}),
+          };
+          const again = await askFor(path, {'Accept-Encoding': 'gzip, deflate, br', ...conditions});
+          answered[file || '/'] = again.headers.status;
+        }
+        assert.deepEqual(answered, {'/': 304, 'index.html': 304, 'sw.js': 304});
+      });
+
       for (const folder of ['drill', 'moved', 'cached']) {
         const what = {
           drill: 'as IT is told to serve it',
@@ -304,7 +321,12 @@ describe(
          });
 
       // What IT reads in check.html on each folder: none but the one it is told to set up is
-      // without fault, and each fault is named.
+      // without fault, and each fault is named. Apache's own defaults compress the page and sw.js
+      // with an ETag that no revalidation matches, which the snippet mends.
+      const WHOLE_AT_EACH_VISIT = SERVER !== 'apache' ? [] : [
+        /^WARNING: index\.html: a revalidation .* is answered 200, not 304/,
+        /^WARNING: sw\.js: a revalidation .* is answered 200, not 304/,
+      ];
       const CHECKS = [
         {folder: 'drill', problems: [], warnings: []},
         {folder: 'moved', problems: [], warnings: [/^WARNING: index\.html .*redirected to/]},
@@ -315,6 +337,7 @@ describe(
             /^WARNING: sw\.js is sent with "Cache-Control: public, max-age=31536000, immutable"/,
             /^WARNING: index\.html .*kept long by browsers/,
             /^WARNING: security headers to set on the drill's folder: X-Content-Type-Options/,
+            ...WHOLE_AT_EACH_VISIT,
           ],
         },
         {
@@ -323,7 +346,7 @@ describe(
             /^PROBLEM: this browser refuses WebAssembly here/,
             /^PROBLEM: the server sends the policy "default-src 'self'", which refuses/,
           ],
-          warnings: [/^WARNING: security headers to set/],
+          warnings: [/^WARNING: security headers to set/, ...WHOLE_AT_EACH_VISIT],
         },
         {
           folder: 'drill',

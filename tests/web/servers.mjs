@@ -1,10 +1,10 @@
-// Debian's nginx, Apache and lighttpd, each started by the tests with a configuration of its own in
-// a folder of its own, on free loopback ports, as the current user, never the system's services:
-// https with a certificate of a certificate authority the tests make with openssl, for the host
-// name school.test, and plain http beside it. Each serves a school's home page at / and copies of
-// the site in folders beside it, each folder configured with the snippet for the server in
-// platform/web/site/servers/ (the snippet IT is given, its /drill/ changed to the folder's name) or
-// as a folder of the server's defaults, with what a school's server may add: a redirect of
+// Debian's nginx, Apache, lighttpd and Caddy, each started by the tests with a configuration of its
+// own in a folder of its own, on free loopback ports, as the current user, never the system's
+// services: https with a certificate of a certificate authority the tests make with openssl, for
+// the host name school.test, and plain http beside it. Each serves a school's home page at / and
+// copies of the site in folders beside it, each folder configured with the snippet for the server
+// in platform/web/site/servers/ (the snippet IT is given, its /drill/ changed to the folder's name)
+// or as a folder of the server's defaults, with what a school's server may add: a redirect of
 // index.html to its folder, a policy header for the whole server, a year's caching of everything.
 
 import {execFileSync, spawn} from 'node:child_process';
@@ -105,8 +105,8 @@ ServerName ${HOST}
 Listen 127.0.0.1:${port}
 Listen 127.0.0.1:${httpPort}
 ${
-          ['mpm_event', 'authz_core', 'mime', 'dir', 'headers', 'rewrite', 'ssl', 'socache_shmcb',
-           'filter', 'deflate', 'http2']
+          ['mpm_event', 'authz_core', 'mime', 'dir', 'env', 'headers', 'rewrite', 'ssl',
+           'socache_shmcb', 'filter', 'deflate', 'http2']
               .map(
                   (module) =>
                       `LoadModule ${module}_module /usr/lib/apache2/modules/mod_${module}.so`)
@@ -166,12 +166,39 @@ $HTTP["url"] =~ "^/cached/" {
 }
 ${WITH_SNIPPET.map((folder) => snippet('lighttpd', folder)).join('\n')}
 `,
+  // Caddy's own redirect of http to https and its certificates of its own are left out: the
+  // tests' certificate authority signs its certificate, and plain http is served as it comes.
+  caddy: ({dir, root, port, httpPort, tls}) => {
+    const site = `
+  bind 127.0.0.1
+  root * ${root}
+  encode gzip
+  file_server
+  redir /moved/index.html /moved/ 301
+  header /policy/* Content-Security-Policy "${SCHOOL_POLICY}"
+  header /cached/* Cache-Control "${YEAR}"
+${WITH_SNIPPET.map((folder) => snippet('caddy', folder)).join('\n')}`;
+    return `{
+  admin off
+  auto_https off
+  storage file_system ${dir}/data
+}
+https://${HOST}:${port} {
+  tls ${tls.cert} ${tls.key}
+${site}
+}
+http://${HOST}:${httpPort} {
+${site}
+}
+`;
+  },
 };
 
 const COMMANDS = {
   nginx: (config) => ['/usr/sbin/nginx', '-c', config],
   apache: (config) => ['/usr/sbin/apache2', '-X', '-f', config, '-DFOREGROUND'],
   lighttpd: (config) => ['/usr/sbin/lighttpd', '-D', '-f', config],
+  caddy: (config) => ['/usr/bin/caddy', 'run', '--config', config, '--adapter', 'caddyfile'],
 };
 
 const accepts = (port) => new Promise((resolve) => {
@@ -191,7 +218,11 @@ export async function startServer(server, {dir, root, tls}) {
   const config = join(dir, `${server}.conf`);
   writeFileSync(config, CONFIGS[server]({dir, root, port, httpPort, tls}));
   const [command, ...args] = COMMANDS[server](config);
-  const child = spawn(command, args, {stdio: ['ignore', 'ignore', 'pipe']});
+  // Caddy keeps what it writes of its own under the user's folders: here, under dir.
+  const child = spawn(command, args, {
+    stdio: ['ignore', 'ignore', 'pipe'],
+    env: {...process.env, XDG_DATA_HOME: join(dir, 'data'), XDG_CONFIG_HOME: join(dir, 'config')},
+  });
   let stderr = '';
   child.stderr.on('data', (data) => stderr += data);
   const ended = new Promise((resolve) => child.on('exit', resolve));

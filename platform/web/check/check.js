@@ -76,6 +76,21 @@ async function sentFor(name) {
   };
 }
 
+// A file asked for again as a browser revalidates it, with the validator the server sent.
+async function revalidation(name, response) {
+  const etag = response.headers.get('ETag') || '';
+  const modified = response.headers.get('Last-Modified') || '';
+  const validator = etag || modified;
+  if (!validator) {
+    return rules.revalidationVerdict(name, {validator, status: 0});
+  }
+  const again = await fetch(`${name}?check`, {
+    cache: 'no-store',
+    headers: etag ? {'If-None-Match': etag} : {'If-Modified-Since': modified},
+  });
+  return rules.revalidationVerdict(name, {validator, status: again.status});
+}
+
 function webAssemblyAllowed() {
   try {
     new WebAssembly.Module(new Uint8Array([0, 0x61, 0x73, 0x6d, 1, 0, 0, 0]));
@@ -123,8 +138,10 @@ async function check() {
     say(rules.fileVerdict({name, sha256, type}, sent));
     if (name === 'index.html' && response && response.ok) {
       say(...rules.pageVerdicts((header) => response.headers.get(header) || ''));
+      say(await revalidation(name, response));
     }
   }
+  say(await revalidation('sw.js', worker));
   say(rules.folderVerdict((await ask('./')).status));
   say(rules.workerVerdict(await workerHere(), build.build));
 }

@@ -144,6 +144,27 @@ export function fileVerdict({name, sha256, type}, sent) {
   return line('ok', `${name} (${facts})${sent.sha256 !== null ? ', the build\'s own bytes' : ''}.`);
 }
 
+// A revalidation of a file asked for again at each visit (index.html, sw.js), as a browser makes
+// it with the validator the server sent: {validator} (the ETag or Last-Modified sent, '' for none)
+// and the status of the conditional request. A 304 costs a few hundred bytes; anything else sends
+// the file whole at every visit.
+export function revalidationVerdict(name, {validator, status}) {
+  if (!validator) {
+    return line(
+        'warning',
+        `${name} comes with no ETag and no Last-Modified: a browser cannot revalidate it, and ` +
+            'fetches it whole at every visit.');
+  }
+  if (status === 304) {
+    return null;
+  }
+  return line(
+      'warning',
+      `${name}: a revalidation with its own validator (${validator}) is answered ${status}, not ` +
+          '304, so it comes whole at every visit: a compression that changes the ETag (Apache\'s ' +
+          'mod_deflate) is the likely cause; the snippet for Apache sends these two uncompressed.');
+}
+
 // What the browser itself allows here: a secure context, and WebAssembly.
 export const contextVerdicts = ({secure, webAssembly}) =>
     [secure ? line('ok', 'a secure context: the drill installs and plays offline.') :
