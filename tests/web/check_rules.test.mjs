@@ -198,6 +198,7 @@ describe('the page\'s headers', () => {
     'Referrer-Policy': 'no-referrer',
     'Content-Security-Policy': 'frame-ancestors \'none\'',
     'Permissions-Policy': 'camera=()',
+    'Strict-Transport-Security': 'max-age=31536000',
   };
   it('all the security headers set', () => {
     assert.deepEqual(
@@ -208,6 +209,18 @@ describe('the page\'s headers', () => {
     assert.deepEqual(verdicts.map(shown), [
       'WARNING: security headers to set on the drill\'s folder: X-Content-Type-Options: nosniff.',
     ]);
+    // https from the first address: over https only, where a browser takes the header.
+    const {'Strict-Transport-Security': hsts, ...withoutHsts} = ALL;
+    assert.equal(hsts, 'max-age=31536000');
+    assert.deepEqual(rules.pageVerdicts(headers(withoutHsts)).map(shown), [
+      'WARNING: security headers to set on the drill\'s folder: Strict-Transport-Security: max-age=31536000.',
+    ]);
+    assert.deepEqual(
+        rules.pageVerdicts(headers({...ALL, 'Strict-Transport-Security': 'max-age=0'})).map(shown),
+        rules.pageVerdicts(headers(withoutHsts)).map(shown), 'max-age=0 takes it back');
+    assert.deepEqual(
+        rules.pageVerdicts(headers(withoutHsts), {secure: false}).map(shown),
+        ['OK: the security headers are set.']);
     assert.match(
         shown(rules.pageVerdicts(headers({}))[0]),
         /X-Content-Type-Options: nosniff; Referrer-Policy: no-referrer; Content-Security-Policy: frame-ancestors 'none'; Permissions-Policy: camera/);

@@ -215,6 +215,7 @@ describe(
             'x-content-type-options': 'nosniff',
             'referrer-policy': 'no-referrer',
             'content-security-policy': 'frame-ancestors \'none\'',
+            'strict-transport-security': 'max-age=31536000',
           };
           const got = {
             'status': headers.status,
@@ -223,6 +224,7 @@ describe(
             'x-content-type-options': headers['x-content-type-options'],
             'referrer-policy': headers['referrer-policy'],
             'content-security-policy': headers['content-security-policy'],
+            'strict-transport-security': headers['strict-transport-security'],
           };
           if (JSON.stringify(got) !== JSON.stringify(expected) || !headers['permissions-policy']) {
             wrong.push({file, got});
@@ -232,6 +234,7 @@ describe(
         const home = await headersOf('/');
         assert.equal(home['x-content-type-options'], undefined, 'on the home page');
         assert.equal(home['content-security-policy'], undefined, 'on the home page');
+        assert.equal(home['strict-transport-security'], undefined, 'on the home page');
       });
 
       // The two files asked for again at each visit cost a 304 while they are unchanged, as a

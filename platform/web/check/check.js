@@ -137,7 +137,8 @@ async function check() {
     const {sent, response} = await sentFor(name);
     say(rules.fileVerdict({name, sha256, type}, sent));
     if (name === 'index.html' && response && response.ok) {
-      say(...rules.pageVerdicts((header) => response.headers.get(header) || ''));
+      say(...rules.pageVerdicts(
+          (header) => response.headers.get(header) || '', {secure: isSecureContext}));
       say(await revalidation(name, response));
     }
   }

@@ -40,8 +40,9 @@ export const refusesWebAssembly = (policies) => policies.split(',').some((policy
 const line = (kind, text) => ({kind, text});
 
 // What the page's own answer says of the server: a policy that refuses the WebAssembly, and the
-// security headers missing. header(name) is the header's value, or '' where there is none.
-export function pageVerdicts(header) {
+// security headers missing (over https, Strict-Transport-Security among them, which over plain
+// http a browser ignores). header(name) is the header's value, or '' where there is none.
+export function pageVerdicts(header, {secure = true} = {}) {
   const verdicts = [];
   const policy = header('Content-Security-Policy');
   if (policy && refusesWebAssembly(policy)) {
@@ -58,6 +59,10 @@ export function pageVerdicts(header) {
       'frame-ancestors \'none\''
     ],
     ['Permissions-Policy', (value) => value !== '', 'camera=(), microphone=(), geolocation=()'],
+    ...(secure ? [[
+      'Strict-Transport-Security', (value) => /max-age=[1-9]/.test(value), 'max-age=31536000'
+    ]] :
+                 []),
   ];
   const missing = headers.filter(([name, good]) => !good(header(name)));
   verdicts.push(
