@@ -139,7 +139,8 @@ export const chromiumOnly = (reason) =>
 // sent with every file beside its own; type(path), where set, gives a file's type in place of
 // the right one (null for none), status(path) its status in place of 200; corrupt, a pattern
 // of the addresses whose bytes are changed on the way; cut, of those whose connection is cut
-// halfway through the body; loop, of those redirected to themselves.
+// halfway through the body; loop, of those redirected to themselves. signIn, {user, password},
+// asks for them with each request (HTTP basic), refused lists the paths asked for without.
 export async function serveSite(folder) {
   const held = new Set();
   const server = createServer((request, response) => {
@@ -152,6 +153,15 @@ export async function serveSite(folder) {
     if (site.answer === 'unavailable' && path !== '/sw.js') {
       response.writeHead(503).end();
       return;
+    }
+    if (site.signIn) {
+      const {user, password} = site.signIn;
+      const wanted = `Basic ${Buffer.from(`${user}:${password}`).toString('base64')}`;
+      if (request.headers.authorization !== wanted) {
+        site.refused.push(path);
+        response.writeHead(401, {'WWW-Authenticate': 'Basic realm="school"'}).end();
+        return;
+      }
     }
     if (site.loop?.test(path)) {
       response.writeHead(302, {Location: request.url}).end();
@@ -192,6 +202,7 @@ export async function serveSite(folder) {
     url: `http://127.0.0.1:${server.address().port}/`,
     answer: 'files',
     sent: [],
+    refused: [],
     headers: {},
     type: null,
     status: () => 200,

@@ -191,6 +191,25 @@ describe(`the site, installed (${BROWSER})`, () => {
             `${sent} bytes sent for a site of ${size}: ${JSON.stringify(site.sent)}`);
       });
 
+  // A newer build's worker waits while a page of the build before is open, so that the open
+  // page's requests are answered by the worker it came with: taking over at once lets WebKit stop
+  // the older worker while it answers.
+  withSite(
+      'keeps a newer build\'s worker waiting while a page of the one before is open', {},
+      async ({folder, page}) => {
+        await controlled(page);
+        rebuildWorker(folder);
+        assert.equal(await update(page), 'kept');
+        const workers = await page.evaluate(async () => {
+          const registration = await navigator.serviceWorker.getRegistration();
+          return {
+            waiting: registration.waiting !== null,
+            controller: navigator.serviceWorker.controller === registration.active,
+          };
+        });
+        assert.deepEqual(workers, {waiting: true, controller: true});
+      });
+
   // A return visit opens from the build kept: what reaches the server is the browser's look for
   // a newer worker alone, however the page and its files are asked for (the page's preload of its
   // WebAssembly among them).
@@ -494,38 +513,74 @@ describe(`a page that cannot start says why (${BROWSER})`, () => {
     });
   }
 
-  it('plays the site sent with no type or a wrong one, fetching nothing twice', async () => {
-    const folder = tempFolder();
-    cpSync(SITE, folder, {recursive: true});
-    const site = await serveSite(folder);
-    site.type = (path) => WASM.test(path) ? null : 'application/octet-stream';
-    site.type = (path) => WASM.test(path) ? null :
-        /\.js$/.test(path)                ? 'text/javascript' :
-        path.endsWith('.css')             ? 'text/css' :
-        path === '/'                      ? 'text/html' :
-                                            'application/octet-stream';
-    let page;
-    try {
-      page = await openDrill(browser, site.url);
-      await controlled(page);
-      await buildKept(page, workerOf(folder));
-      const twice =
-          site.sent.map(({path}) => path).filter((path, at, paths) => paths.indexOf(path) !== at);
-      assert.deepEqual(twice.filter((path) => !['/', '/index.html'].includes(path)), []);
-      // The page's own requests, the HTTP cache's answers among them: the server counts only those
-      // the cache let through, and a server that lets nothing be cached would get them all.
-      if (page.requests) {
-        const asked = page.requests.filter((url) => WASM.test(new URL(url).pathname));
-        assert.equal(asked.length, 1, `the page asked for its WebAssembly: ${asked.join(', ')}`);
-      }
-      await startSet(page, 10);
-      await assertSound(page);
-    } finally {
-      await page?.closeAll();
-      await site.close();
-      rmSync(folder, {recursive: true, force: true});
-    }
-  });
+  // The WebAssembly with no type, or as any binary file, and the manifest and icons as the
+  // latter: the page compiles the WebAssembly from its bytes, having fetched it once.
+  for (const wasmType of [null, 'application/octet-stream']) {
+    it(`plays the site with its WebAssembly sent as ${
+           wasmType ?? 'no type'}, fetching nothing twice`,
+       async () => {
+         const folder = tempFolder();
+         cpSync(SITE, folder, {recursive: true});
+         const site = await serveSite(folder);
+         site.type = (path) => WASM.test(path) ? wasmType :
+             /\.js$/.test(path)                ? 'text/javascript' :
+             path.endsWith('.css')             ? 'text/css' :
+             path === '/'                      ? 'text/html' :
+                                                 'application/octet-stream';
+         let page;
+         try {
+           page = await openDrill(browser, site.url);
+           await controlled(page);
+           await buildKept(page, workerOf(folder));
+           const twice = site.sent.map(({path}) => path)
+                             .filter((path, at, paths) => paths.indexOf(path) !== at);
+           assert.deepEqual(twice.filter((path) => !['/', '/index.html'].includes(path)), []);
+           // The page's own requests, the HTTP cache's answers among them: the server counts only
+           // those the cache let through, and a server that lets nothing be cached would get them
+           // all.
+           if (page.requests) {
+             const asked = page.requests.filter((url) => WASM.test(new URL(url).pathname));
+             assert.equal(
+                 asked.length, 1, `the page asked for its WebAssembly: ${asked.join(', ')}`);
+           }
+           await startSet(page, 10);
+           await assertSound(page);
+         } finally {
+           await page?.closeAll();
+           await site.close();
+           rmSync(folder, {recursive: true, force: true});
+         }
+       });
+  }
+
+  // A school's site behind a sign-in: the page's own requests, its WebAssembly's and the worker's
+  // among them, carry the learner's credentials, so that each file comes.
+  it('plays and installs behind a sign-in',
+     {skip: chromiumOnly('signing in needs the DevTools protocol')}, async () => {
+       const folder = tempFolder();
+       cpSync(SITE, folder, {recursive: true});
+       const site = await serveSite(folder);
+       site.signIn = {user: 'pupil', password: 'sums'};
+       const context = await browser.createBrowserContext();
+       const page = await context.newPage();
+       try {
+         await page.authenticate({username: 'pupil', password: 'sums'});
+         await page.goto(site.url);
+         await waitForScreen(page, (text) => text.trimEnd().endsWith('(4-99)?'));
+         await controlled(page);
+         await buildKept(page, workerOf(folder));
+         // The browser asks without them first, and again with them once refused.
+         const served = new Set(site.sent.map(({path}) => path));
+         assert.deepEqual(
+             site.refused.filter((path) => !served.has(path)), [],
+             'asked for without the learner\'s credentials, and not again with them');
+         await startSet(page, 10);
+       } finally {
+         await context.close();
+         await site.close();
+         rmSync(folder, {recursive: true, force: true});
+       }
+     });
 });
 
 // What check.html tells IT of a server that sends the build's files wrong: each fault named, of the

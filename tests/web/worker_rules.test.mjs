@@ -24,7 +24,8 @@ const A = makeBuild('a', {'index.html': 'page a', 'index.aaaa.js': 'script a'});
 const B = makeBuild('b', {'index.html': 'page b', 'index.bbbb.js': 'script b'});
 
 // The browser's cache storage as the worker sees it: a response kept as it was put, its redirect
-// flag with it, as a browser keeps it. refuse(url) says which puts fail, as a full storage's do.
+// flag with it, as a browser keeps it. refuse(url) says which puts fail, as a full storage's do;
+// hold(url) which never end, as a browser's that quits midway.
 function fakeCaches() {
   const store = new Map();
   const open = (name) => {
@@ -37,6 +38,9 @@ function fakeCaches() {
       async put(request, response) {
         if (storage.refuse(key(request))) {
           throw new DOMException('the storage is full', 'QuotaExceededError');
+        }
+        if (storage.hold(key(request))) {
+          await new Promise(() => {});
         }
         cache.set(key(request), {
           bytes: Buffer.from(await response.arrayBuffer()),
@@ -60,6 +64,7 @@ function fakeCaches() {
   const storage = {
     store,
     refuse: () => false,
+    hold: () => false,
     match: async (request, {cacheName}) =>
         store.has(cacheName) ? open(cacheName).match(request) : undefined,
     has: async (name) => store.has(name),
@@ -83,7 +88,8 @@ function fakeCaches() {
 
 // A server of the site's files, with the browser's HTTP cache before it: answer(file) may give
 // {status}, {text} of other bytes, or {redirected: true}. Each request reaching the server is
-// counted, with its cache mode.
+// counted, with its cache mode. The HTTP cache keeps each file's text, or an error's {status} as
+// a server's max-age keeps it.
 function fakeServer(texts) {
   const server = {
     texts: {...texts},
@@ -93,7 +99,9 @@ function fakeServer(texts) {
     fetch: async (request) => {
       const file = request.url.slice(SCOPE.length);
       if (request.cache === 'default' && server.httpCache.has(file)) {
-        return new Response(server.httpCache.get(file));
+        const kept = server.httpCache.get(file);
+        return typeof kept === 'string' ? new Response(kept) :
+                                          new Response('', {status: kept.status});
       }
       server.requests.push(`${file} ${request.cache}`);
       const {status = 200, text = server.texts[file], redirected = false} = server.answer(file);
@@ -224,6 +232,38 @@ describe('the service worker\'s install', () => {
       assert.equal(await ask(rules, '', {navigate: true, resultingClientId: 'p2'}), 'page b');
     });
   }
+
+  // A 404 met during an upload, kept by the browser for the server's max-age, must not keep the
+  // build out for as long.
+  it('asks past the HTTP cache after an error answer kept there', async () => {
+    const caches = fakeCaches();
+    const server = fakeServer(A.texts);
+    server.httpCache.set('index.aaaa.js', {status: 404});
+    const rules = worker(A, {caches, server});
+    await rules.install();
+    assert.deepEqual(caches.files(rules.CACHE), A.texts);
+    assert.ok(server.requests.includes('index.aaaa.js reload'), server.requests.join());
+  });
+
+  // A browser that quits during the install leaves what it put: the build is not whole, so the
+  // install tried again as the browser starts again puts every file, and no page opens on the
+  // part put.
+  it('takes a build for whole only once every file is in', async () => {
+    const caches = fakeCaches();
+    const server = fakeServer(A.texts);
+    const before = worker(A, {caches, server});
+    await before.install();
+    await before.activate();
+    server.texts = {...A.texts, ...B.texts};
+    caches.hold = (url) => url.endsWith('/index.bbbb.js');
+    worker(B, {caches, server}).install();
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    caches.hold = () => false;
+    const retried = worker(B, {caches, server});
+    await retried.install();
+    assert.equal(await ask(retried, '', {navigate: true, resultingClientId: 'p2'}), 'page b');
+    assert.equal(await ask(retried, 'index.bbbb.js', {clientId: 'p2'}), 'script b');
+  });
 
   it('fails when the server never answers, keeping the build before', async () => {
     const caches = fakeCaches();
