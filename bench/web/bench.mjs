@@ -73,8 +73,10 @@ const PROBLEM = new RegExp(`(?:^|\n)${pattern(dialogue.PROBLEM.trimEnd())}$`);
 // A line of the console is a problem with its answer typed.
 const ANSWERED = `${pattern(dialogue.PROBLEM)}\\d+ *$`;
 
-const kB = 1000;
 const MB = 1000 * 1000;
+
+// The most bytes of each form of the page, as built.
+const MOST_BYTES = 70000;
 
 // Whatever goes wrong in the measuring ends it with status 2, never as a missed target.
 function couldNotMeasure(error) {
@@ -679,6 +681,7 @@ function row(figure, value, unit, target, meets) {
   return meets;
 }
 
+const bytes = (value) => value.toLocaleString('en-US');
 const signed = (value, decimals) => `${value >= 0 ? '+' : ''}${value.toFixed(decimals)}`;
 
 process.stderr.write(`the drill's page in ${CHROMIUM}, headless:\n`);
@@ -716,10 +719,10 @@ const {version, open, verdict, slowOpen, slowVerdict, slowDown, pause, game, pas
 const grown = game.last.heap - game.first.heap;
 const added = game.last.nodes - game.first.nodes;
 const met = [
-  row('the one file\'s size', (size.oneFile / kB).toFixed(1), 'kB', '<= 80 kB',
-      size.oneFile <= 80 * kB),
-  row('the site\'s files, all together', (size.site / kB).toFixed(1), 'kB', '<= 80 kB',
-      size.site <= 80 * kB),
+  row('the one file\'s size', bytes(size.oneFile), 'B', `<= ${bytes(MOST_BYTES)} B`,
+      size.oneFile <= MOST_BYTES),
+  row('the site\'s files, all together', bytes(size.site), 'B', `<= ${bytes(MOST_BYTES)} B`,
+      size.site <= MOST_BYTES),
   row('the site\'s first visit: bytes sent / its size', (visits.sent / size.site).toFixed(2), '',
       '<= 1.15', visits.sent <= 1.15 * size.site),
   row(`a return visit: requests but sw.js's, most of ${RETURNS}`,
@@ -778,7 +781,7 @@ const PI_SLOWER = 5;
 const PI_CORES = 4;
 console.log(`(Return visits asked for ${
     visits.asked.map((paths) => paths.join(' ') || 'nothing').join('; ')}.`);
-console.log(` The check page, apart: ${(size.check / kB).toFixed(1)} kB.`);
+console.log(` The check page, apart: ${bytes(size.check)} B.`);
 console.log(
     ` ${BURST} first visits at once, each ${siteFiles.length} requests over HTTP/2 and TLS, on`);
 console.log(` loopback to nginx (one worker): ${learners.took.toFixed(2)} s, ${
