@@ -1,9 +1,10 @@
 // Measures the drill side by side with a baseline dialogue in C that does the same work with the
 // C library, in one run and in turns, so that a machine that slows down or speeds up meets both
 // alike: the start-up until the first prompt can be read, the peak memory over a game of one
-// set, the response to an answer through a pseudo-terminal, and the processor time a four-second
-// pause takes. Prints the figures, their ratios and the targets; exits 0 when every target is
-// met, 1 when one is missed, 2 when something could not be measured.
+// set with the private memory beside it, the response to an answer through a pseudo-terminal,
+// and the processor time a four-second pause takes. Prints the figures, their ratios and the
+// targets; exits 0 when every target is met, 1 when one is missed, 2 when something could not
+// be measured.
 
 #include "tests/support/child_process.hpp"
 #include "tests/support/dialogue.hpp"
@@ -26,9 +27,11 @@ using Clock = std::chrono::steady_clock;
 const int SET_SIZE = 50;
 
 const int STARTS = 400; // of each program
-const int GAMES = 5;    // of each, for the peak memory
-const int SETS = 100;   // of each, for the responses
-const int PAUSES = 3;   // of the drill's
+// Of each, for the memory: most of the peak is the C library's shared pages, whose count follows
+// where the address space's randomisation puts them, so that a median of a few games wanders.
+const int GAMES = 25;
+const int SETS = 100; // of each, for the responses
+const int PAUSES = 3; // of the drill's
 
 // A program measured, with the texts of its dialogue that the measurements wait for: the drill's
 // from its words for the tests, the baseline's as bench/baseline_dialogue.c writes them.
@@ -144,8 +147,14 @@ std::string_view problemEnd(const Program& program) {
   return dialogue::afterNumbers(program.problem);
 }
 
-// The peak resident memory over a game of one set answered right, on pipes.
-long peakOfAGame(const Program& program) {
+struct Memory {
+  long peak;             // resident, kB
+  PrivateMemory ownPart; // at the game's end
+};
+
+// The peak resident memory over a game of one set answered right, on pipes, and the private
+// memory as the set ends: the program's own pages, which no randomisation moves.
+Memory memoryOfAGame(const Program& program) {
   PipedDrill child = startPipedProgram(program.path);
   if (!waitForOutput(child, program.prompt, 10s)) {
     giveUp("no prompt within 10 s", child.shown);
@@ -160,10 +169,10 @@ long peakOfAGame(const Program& program) {
   if (!waitForOutput(child, program.question, 10s)) {
     giveUp("no question after the set within 10 s", child.shown);
   }
-  const long peak = peakKilobytesOf(child.pid);
+  const Memory memory{.peak = peakKilobytesOf(child.pid), .ownPart = privateMemoryOf(child.pid)};
   send(child, "n\n");
   endPiped(child);
-  return peak;
+  return memory;
 }
 
 void startASet(const Program& program, PtySession& session) {
@@ -255,6 +264,12 @@ bool compared(const char* what, double drill, double baseline, const char* unit,
   return meets;
 }
 
+// A line of the table with both figures and their ratio, which has no target of its own.
+void shown(const char* what, double drill, double baseline, const char* unit, int decimals) {
+  std::printf("%-26s %10.*f %-2s %10.*f %-2s  %6.2f\n", what, decimals, drill, unit, decimals,
+              baseline, unit, drill / baseline);
+}
+
 } // namespace
 
 int main() {
@@ -271,13 +286,18 @@ int main() {
   progress("start-up", STARTS, STARTS);
 
   std::vector<double> peaks[2];
+  std::vector<double> unshared[2];
+  std::vector<double> anonymous[2];
   for (int round = 0; round < GAMES; ++round) {
-    progress("peak memory", round, GAMES);
+    progress("memory", round, GAMES);
     inTurns(round, [&](const Program& p, int i) {
-      peaks[i].push_back(static_cast<double>(peakOfAGame(p)));
+      const Memory memory = memoryOfAGame(p);
+      peaks[i].push_back(static_cast<double>(memory.peak));
+      unshared[i].push_back(static_cast<double>(memory.ownPart.all));
+      anonymous[i].push_back(static_cast<double>(memory.ownPart.anonymous));
     });
   }
-  progress("peak memory", GAMES, GAMES);
+  progress("memory", GAMES, GAMES);
 
   std::vector<double> responses[2];
   for (int round = 0; round < SETS; ++round) {
@@ -299,11 +319,14 @@ int main() {
       compared("start-up, median", percentile(starts[0], 0.5), percentile(starts[1], 0.5), "us", 0);
   met &= compared("peak memory, median", percentile(peaks[0], 0.5), percentile(peaks[1], 0.5), "kB",
                   0);
+  shown("private memory, median", percentile(unshared[0], 0.5), percentile(unshared[1], 0.5), "kB",
+        0);
+  shown("  of it anonymous, median", percentile(anonymous[0], 0.5), percentile(anonymous[1], 0.5),
+        "kB", 0);
   met &= compared("response, median", percentile(responses[0], 0.5), percentile(responses[1], 0.5),
                   "us", 1);
-  std::printf("%-26s %10.1f us %10.1f us  %6.2f\n", "response, 99th percentile",
-              percentile(responses[0], 0.99), percentile(responses[1], 0.99),
-              percentile(responses[0], 0.99) / percentile(responses[1], 0.99));
+  shown("response, 99th percentile", percentile(responses[0], 0.99), percentile(responses[1], 0.99),
+        "us", 1);
   const bool pauseMeets = pause < TARGET_PAUSE_PERCENT;
   std::printf("%-26s %10.3f %%  %13s  %6s   < %.1f %%  %s\n", "pause, share of a core", pause, "",
               "", TARGET_PAUSE_PERCENT, pauseMeets ? "meets" : "MISSES");

@@ -1,13 +1,14 @@
 // Measures the drill's page in headless chromium against its targets: the size of its two forms,
 // the opening of the one file until the frame that shows the biggest-sum prompt, the Enter of an
 // answer until the frame that shows its verdict (both again with the processor throttled four
-// times, as on a cheap school laptop), the processor time of the page's own thread in the
-// four-second pause, the memory of a long game, and the site as a returning learner meets it: the
-// first visit, and a visit after the browser is started again with the server up, gone, and never
+// times, as on a cheap school laptop, the throttled verdict against a bare page's frame after
+// Enter at the same throttle), the processor time of the page's own thread in the four-second
+// pause, the memory of a long game, and the site as a returning learner meets it: the first
+// visit, and a visit after the browser is started again with the server up, gone, and never
 // answering, each to the frame that shows the prompt, with the bytes the server sent over the
 // first visit and the requests of a return visit; and 300 learners' first visits at once against
-// Debian's nginx on loopback, through h2load. Prints the figures and their targets; exits
-// 0 when every target is met, 1 when one is missed, 2 when something could not be measured.
+// Debian's nginx on loopback, through h2load. Prints the figures and their targets; exits 0 when
+// every target is met, 1 when one is missed, 2 when something could not be measured.
 // bench/web/run builds the page and installs the driver, then runs this with its environment.
 
 import {execFileSync} from 'node:child_process';
@@ -73,8 +74,12 @@ const PROBLEM = new RegExp(`(?:^|\n)${pattern(dialogue.PROBLEM.trimEnd())}$`);
 // A line of the console is a problem with its answer typed.
 const ANSWERED = `${pattern(dialogue.PROBLEM)}\\d+ *$`;
 
-const kB = 1000;
 const MB = 1000 * 1000;
+
+// The most bytes of each form of the page, as built.
+const MOST_BYTES = 70000;
+// The most the drill's frame after Enter, throttled, may take against a bare page's.
+const BARE_RATIO = 1.15;
 
 // Whatever goes wrong in the measuring ends it with status 2, never as a missed target.
 function couldNotMeasure(error) {
@@ -245,82 +250,155 @@ async function openings(browser, rate) {
   return {median: median(times), slowest: Math.max(...times), work: throttled};
 }
 
-// From the Enter of an answer, the key event's own time, until the frame that shows its verdict
-// has been drawn, for each answer of a set answered right. Each answer waits for the frame of the
-// one before, and a while more, as a person's would: keys that come without a break between them
-// make the browser put its drawing off, for up to 100 ms, to take them first; and a while of
-// chance length puts the Enter anywhere between two frames, not always just after one.
-async function verdicts(browser, rate) {
-  const what = `answers of a set, ${rate}x`;
+// Watches, in the page, from each Enter, the key event's own time, until the frame that shows
+// what it changed has been drawn (a task queued from that frame's animation callback has run):
+// the drill's verdict, once it follows the last answered problem (the Enter's own echo, the line
+// break, comes before it and does not count, nor do the verdicts of earlier answers still in
+// view), or any change of the bare page's text. window.enterFrames(count, timeout) waits until
+// that many frames have been seen.
+const watchEnterFrames = (page, change) => page.evaluate((change, right, answeredSource) => {
+  const frames = [];
+  window.frameTimes = frames;
+  const waiting = [];
+  window.enterFrames = (count, timeout) => new Promise((resolve) => {
+    waiting.push({count, resolve});
+    setTimeout(() => resolve(false), timeout);
+    drawn();
+  });
+  const drawn = () => {
+    for (const waiter of waiting.filter(({count}) => frames.length >= count)) {
+      waiter.resolve(true);
+    }
+  };
+  const view = document.getElementById('console');
+  let pressed = null;
+  let textAtEnter = null;
+  document.addEventListener('keydown', (event) => {
+    if (event.key === 'Enter') {
+      pressed = event.timeStamp;
+      textAtEnter = view.textContent;
+    }
+  }, true);
+  const answeredLine = new RegExp(answeredSource);
+  const verdictShown = () => {
+    const lines = view.textContent.split('\n');
+    const answered = lines.findLastIndex((line) => answeredLine.test(line));
+    return answered >= 0 && lines.slice(answered + 1).join('\n').includes(right);
+  };
+  const shown = change === 'verdict' ? verdictShown : () => view.textContent !== textAtEnter;
+  new MutationObserver(() => {
+    if (pressed !== null && shown()) {
+      const start = pressed;
+      pressed = null;
+      requestAnimationFrame(() => {
+        const afterDrawing = new MessageChannel();
+        afterDrawing.port1.onmessage = () => {
+          frames.push(performance.now() - start);
+          drawn();
+        };
+        afterDrawing.port2.postMessage(null);
+      });
+    }
+  }).observe(view, {childList: true, subtree: true, characterData: true});
+}, change, RIGHT, ANSWERED);
+
+// A set's answers, each typed as its turn comes, each to the frame that shows what its Enter
+// changed. Each answer waits for the frame of the one before, and a while more, as a person's
+// would: keys that come without a break between them make the browser put its drawing off, for
+// up to 100 ms, to take them first; and a while of chance length puts the Enter anywhere between
+// two frames, not always just after one.
+async function enterFramesOfASet(page, what, nextAnswer) {
+  for (let n = 0; n < SET_SIZE; ++n) {
+    progress(what, n, SET_SIZE);
+    const answer = await nextAnswer();
+    await sleep(20 + Math.random() * 100);
+    await type(page, `${answer}\n`);
+    if (!(await page.evaluate((count) => window.enterFrames(count, 10000), n + 1))) {
+      throw new Error(`no frame showed what the Enter of answer ${n + 1} changed`);
+    }
+  }
+  const frames = await page.evaluate(() => window.frameTimes);
+  if (frames.length !== SET_SIZE) {
+    throw new Error(`${frames.length} frames of ${SET_SIZE} answers were seen drawn`);
+  }
+  progress(what, SET_SIZE, SET_SIZE);
+  return frames;
+}
+
+const summary = (frames) => ({median: median(frames), slowest: Math.max(...frames)});
+
+// From the Enter of an answer until the frame that shows its verdict, for each answer of a set
+// answered right; and the time of the fixed piece of work, at the same throttle.
+async function verdicts(browser, rate, what = `answers of a set, ${rate}x`) {
   const page = await newPage(browser);
   try {
     await throttle(page, rate);
     await page.goto(pathToFileURL(ONE_FILE).href);
     const {ms: work} = await timeOfWork(page);
     await startSet(page, 99);
-    await page.evaluate((right, answeredSource) => {
-      window.verdictFrames = [];
-      const waiting = [];
-      window.verdictsDrawn = (count, timeout) => new Promise((resolve) => {
-        waiting.push({count, resolve});
-        setTimeout(() => resolve(false), timeout);
-        drawn();
-      });
-      const drawn = () => {
-        for (const waiter of waiting.filter(({count}) => window.verdictFrames.length >= count)) {
-          waiter.resolve(true);
-        }
-      };
-      let pressed = null;
-      document.addEventListener('keydown', (event) => {
-        if (event.key === 'Enter') {
-          pressed = event.timeStamp;
-        }
-      }, true);
-      const view = document.getElementById('console');
-      // The verdict is shown once it follows the last answered problem: the Enter's own echo,
-      // the line break, comes before it and does not count, nor do the verdicts of earlier
-      // answers still in view.
-      const answeredLine = new RegExp(answeredSource);
-      const verdictShown = () => {
-        const lines = view.textContent.split('\n');
-        const answered = lines.findLastIndex((line) => answeredLine.test(line));
-        return answered >= 0 && lines.slice(answered + 1).join('\n').includes(right);
-      };
-      new MutationObserver(() => {
-        if (pressed !== null && verdictShown()) {
-          const start = pressed;
-          pressed = null;
-          requestAnimationFrame(() => {
-            const afterDrawing = new MessageChannel();
-            afterDrawing.port1.onmessage = () => {
-              window.verdictFrames.push(performance.now() - start);
-              drawn();
-            };
-            afterDrawing.port2.postMessage(null);
-          });
-        }
-      }).observe(view, {childList: true, subtree: true, characterData: true});
-    }, RIGHT, ANSWERED);
-    for (let n = 0; n < SET_SIZE; ++n) {
-      progress(what, n, SET_SIZE);
-      const {sum} = await waitForProblem(page);
-      await sleep(20 + Math.random() * 100);
-      await type(page, `${sum}\n`);
-      if (!(await page.evaluate((count) => window.verdictsDrawn(count, 10000), n + 1))) {
-        throw new Error(`no frame showed the verdict of answer ${n + 1}`);
-      }
-    }
+    await watchEnterFrames(page, 'verdict');
+    const frames =
+        await enterFramesOfASet(page, what, async () => (await waitForProblem(page)).sum);
     await waitForText(page, ending(QUESTION_END));
-    const frames = await page.evaluate(() => window.verdictFrames);
-    if (frames.length !== SET_SIZE) {
-      throw new Error(`${frames.length} verdicts of ${SET_SIZE} answers were seen drawn`);
-    }
-    progress(what, SET_SIZE, SET_SIZE);
-    return {median: median(frames), slowest: Math.max(...frames), work};
+    return {frames, work};
   } finally {
     await page.closeAll();
   }
+}
+
+// The same for a bare page, whose one line changes on Enter and which does nothing else but
+// blink a caret and take its keys in a focused field, as the drill's console does: what the
+// browser itself takes from a key to the frame that shows its effect, at the same throttle. It is
+// given keys like the drill's answers, each of two digits; it acts only on the Enter. The fixed
+// piece of work is timed in it before the throttle and under it: the throttle's rate as measured.
+const BARE_PAGE = new URL('bare_page.html', import.meta.url).href;
+async function barePage(browser, rate, what) {
+  const page = await newPage(browser);
+  try {
+    await page.goto(BARE_PAGE);
+    const {ms: unthrottled} = await timeOfWork(page);
+    await throttle(page, rate);
+    const {ms: throttled} = await timeOfWork(page);
+    await watchEnterFrames(page, 'change');
+    const frames =
+        await enterFramesOfASet(page, what, async () => 10 + Math.floor(Math.random() * 90));
+    return {frames, rate: throttled / unthrottled};
+  } finally {
+    await page.closeAll();
+  }
+}
+
+// The drill's sets and the bare page's, each in a page of its own, in turns, the first of the
+// pair changing every round, so that a machine busy with other work meets both alike; the
+// median of all their answers, and the throttle's rate as the bare page measured it, the median
+// of its sets.
+const FRAME_SETS = 5;  // of each
+async function framesInTurns(browser, rate) {
+  const drill = {frames: [], works: []};
+  const bare = {frames: [], rates: []};
+  for (let set = 1; set <= FRAME_SETS; ++set) {
+    const measures = [
+      async () => {
+        const {frames, work} =
+            await verdicts(browser, rate, `answers of a set, ${rate}x, ${set} of ${FRAME_SETS}`);
+        drill.frames.push(...frames);
+        drill.works.push(work);
+      },
+      async () => {
+        const {frames, rate: measured} = await barePage(
+            browser, rate, `Enters on a bare page, ${rate}x, ${set} of ${FRAME_SETS}`);
+        bare.frames.push(...frames);
+        bare.rates.push(measured);
+      },
+    ];
+    for (const measure of set % 2 === 1 ? measures : measures.reverse()) {
+      await measure();
+    }
+  }
+  return {
+    drill: {...summary(drill.frames), work: median(drill.works)},
+    bare: {...summary(bare.frames), rate: median(bare.rates)},
+  };
 }
 
 // A paste of a million characters at the biggest-sum prompt, as a slip of the clipboard makes it:
@@ -678,7 +756,13 @@ function row(figure, value, unit, target, meets) {
       meets ? 'meets' : 'MISSES'}`);
   return meets;
 }
+// A line with a figure that has no target of its own, so none to miss.
+function figureRow(figure, value, unit) {
+  rows.push(`${figure.padEnd(48)} ${value.padStart(7)} ${unit}`);
+  return true;
+}
 
+const bytes = (value) => value.toLocaleString('en-US');
 const signed = (value, decimals) => `${value >= 0 ? '+' : ''}${value.toFixed(decimals)}`;
 
 process.stderr.write(`the drill's page in ${CHROMIUM}, headless:\n`);
@@ -697,29 +781,31 @@ let figures;
 try {
   const version = (await browser.version()).replace(/^\D*/, '');
   const open = await openings(browser, 1);
-  const verdict = await verdicts(browser, 1);
+  const {frames: verdictFrames, work} = await verdicts(browser, 1);
+  const verdict = {...summary(verdictFrames), work};
   const slowOpen = await openings(browser, SLOW_DEVICE);
-  const slowVerdict = await verdicts(browser, SLOW_DEVICE);
+  const {drill: slowVerdict, bare} = await framesInTurns(browser, SLOW_DEVICE);
   const slowDown = Math.min(slowOpen.work / open.work, slowVerdict.work / verdict.work);
-  if (slowDown < SLOW_DEVICE * 0.6) {
-    throw new Error(`the same work took only ${slowDown.toFixed(1)} times as long throttled`);
+  if (Math.min(slowDown, bare.rate) < SLOW_DEVICE * 0.6) {
+    throw new Error(`the same work took only ${
+        Math.min(slowDown, bare.rate).toFixed(1)} times as long throttled`);
   }
   const pause = await pauses(browser);
   const game = await longGame(browser);
   const paste = await pastes(browser);
-  figures = {version, open, verdict, slowOpen, slowVerdict, slowDown, pause, game, paste};
+  figures = {version, open, verdict, slowOpen, slowVerdict, bare, slowDown, pause, game, paste};
 } finally {
   await browser.close();
 }
-const {version, open, verdict, slowOpen, slowVerdict, slowDown, pause, game, paste} = figures;
+const {version, open, verdict, slowOpen, slowVerdict, bare, slowDown, pause, game, paste} = figures;
 
 const grown = game.last.heap - game.first.heap;
 const added = game.last.nodes - game.first.nodes;
 const met = [
-  row('the one file\'s size', (size.oneFile / kB).toFixed(1), 'kB', '<= 80 kB',
-      size.oneFile <= 80 * kB),
-  row('the site\'s files, all together', (size.site / kB).toFixed(1), 'kB', '<= 80 kB',
-      size.site <= 80 * kB),
+  row('the one file\'s size', bytes(size.oneFile), 'B', `<= ${bytes(MOST_BYTES)} B`,
+      size.oneFile <= MOST_BYTES),
+  row('the site\'s files, all together', bytes(size.site), 'B', `<= ${bytes(MOST_BYTES)} B`,
+      size.site <= MOST_BYTES),
   row('the site\'s first visit: bytes sent / its size', (visits.sent / size.site).toFixed(2), '',
       '<= 1.15', visits.sent <= 1.15 * size.site),
   row(`a return visit: requests but sw.js's, most of ${RETURNS}`,
@@ -734,8 +820,16 @@ const met = [
       '<= 16 ms', verdict.median <= 16),
   row(`opening, CPU throttled ${SLOW_DEVICE}x`, slowOpen.median.toFixed(1), 'ms', '<= 1000 ms',
       slowOpen.median <= 1000),
-  row(`Enter to the verdict's frame, CPU throttled ${SLOW_DEVICE}x`, slowVerdict.median.toFixed(1),
-      'ms', '<= 33 ms', slowVerdict.median <= 33),
+  // The frame after Enter can be no quicker than the browser's own way from a key to the screen,
+  // which a throttled machine slows as much as the page: the target is against a bare page's.
+  figureRow(
+      `Enter to the verdict's frame, ${SLOW_DEVICE}x, median of ${SET_SIZE * FRAME_SETS}`,
+      slowVerdict.median.toFixed(1), 'ms'),
+  figureRow(`  a bare page's frame after Enter, the same`, bare.median.toFixed(1), 'ms'),
+  row(`  the verdict's frame / the bare page's`, (slowVerdict.median / bare.median).toFixed(2), '',
+      `<= ${BARE_RATIO.toFixed(2)}`, slowVerdict.median <= BARE_RATIO * bare.median),
+  figureRow(`  the throttle as measured: the drill's page`, slowDown.toFixed(1), 'x'),
+  figureRow(`  the throttle as measured: the bare page`, bare.rate.toFixed(1), 'x'),
   row('the pause: the page\'s thread, share of a core', (pause.thread * 100).toFixed(2), '%',
       '< 1 %', pause.thread < 0.01),
   row(`long game: JS heap, set ${LONG_GAME} against set 1`, signed(grown / MB, 3), 'MB', '<= +1 MB',
@@ -757,28 +851,25 @@ const met = [
 console.log(`${''.padEnd(48)} ${'figure'.padStart(10)}  target`);
 console.log(rows.join('\n'));
 const ms = (value) => `${value.toFixed(1)} ms`;
-console.log(
-    `(chromium ${version}, headless. Throttled, the same work took ${slowDown.toFixed(1)} times`);
-console.log(` as long. The slowest: opening ${ms(open.slowest)}, throttled ${
-    ms(slowOpen.slowest)}; a verdict's`);
-console.log(
-    ` frame ${ms(verdict.slowest)}, throttled ${ms(slowVerdict.slowest)}. The pause: ` +
-    `the highest of ${PAUSES}; its tasks,`);
-console.log(` as DevTools counts them, ${(pause.tasks * 100).toFixed(2)} %. After set 1: heap ${
-    (game.first.heap / MB).toFixed(2)} MB,`);
-console.log(` ${game.first.nodes} DOM nodes beside the screen reader's log of ${
-    game.first.logLines} lines. The site's visits,`);
-console.log(` the median: back with the server up ${ms(visits.up.median)}, gone ${
-    ms(visits.gone.median)}, never`);
-console.log(` answering ${ms(visits.silent.median)}; the slowest first visit ${
-    ms(visits.first.slowest)}.)`);
+console.log(`(chromium ${version}, headless. The slowest: opening ${ms(open.slowest)},`);
+console.log(` throttled ${ms(slowOpen.slowest)}; a verdict's frame ${
+    ms(verdict.slowest)}, throttled ${ms(slowVerdict.slowest)},`);
+console.log(` the bare page's ${ms(bare.slowest)}. The pause: the highest of ${
+    PAUSES}; its tasks, as DevTools`);
+console.log(` counts them, ${(pause.tasks * 100).toFixed(2)} %. After set 1: heap ${
+    (game.first.heap / MB).toFixed(2)} MB, ${game.first.nodes} DOM nodes beside`);
+console.log(` the screen reader's log of ${
+    game.first.logLines} lines. The site's visits, the median: back with`);
+console.log(` the server up ${ms(visits.up.median)}, gone ${
+    ms(visits.gone.median)}, never answering ${ms(visits.silent.median)}; the slowest`);
+console.log(` first visit ${ms(visits.first.slowest)}.)`);
 // A Raspberry Pi 4's core taken as five times slower than this machine's, nginx on its four: an
 // estimate, not a measurement.
 const PI_SLOWER = 5;
 const PI_CORES = 4;
 console.log(`(Return visits asked for ${
     visits.asked.map((paths) => paths.join(' ') || 'nothing').join('; ')}.`);
-console.log(` The check page, apart: ${(size.check / kB).toFixed(1)} kB.`);
+console.log(` The check page, apart: ${bytes(size.check)} B.`);
 console.log(
     ` ${BURST} first visits at once, each ${siteFiles.length} requests over HTTP/2 and TLS, on`);
 console.log(` loopback to nginx (one worker): ${learners.took.toFixed(2)} s, ${
