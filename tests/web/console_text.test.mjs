@@ -261,6 +261,9 @@ test('a paste gives each read its own line, without the control characters it ho
     {pasted: '1\t2\n3\x7f4\n', lines: ['12', '34']},
     // The console's characters run to 255; beyond, none can be typed, in or out of the BMP.
     {pasted: 'é\u00ff\u0100\u{1f600}1\n', lines: ['é\u00ff1']},
+    // Nor any a cell cannot draw: the C1 controls and the soft hyphen, which show as a box or
+    // as nothing, and would put the row out of its columns.
+    {pasted: '1\u0080\u0085\u009f2\u00ad3\u00a0\n', lines: ['123\u00a0']},
   ];
   for (const {pasted, lines} of cases) {
     const {text, finished} = consoleText();

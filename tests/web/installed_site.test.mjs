@@ -457,6 +457,18 @@ describe(`a page that cannot start says why (${BROWSER})`, () => {
               `The drill cannot start: index\\.\\w+\\.wasm could not be loaded \\(the server answered ${
                   status}\\)[^]*check\\.html`),
         })),
+    // A browser without WebAssembly, in either form.
+    ...['site', 'one-file'].map(
+        (form) => ({
+          what: `the ${form}, in a browser without WebAssembly`,
+          form,
+          skip: BROWSER === 'webkit' && 'the WebKit driver runs no script before the page\'s own',
+          before: (page) => page.evaluateOnNewDocument(() => {
+            delete window.WebAssembly;
+          }),
+          shows:
+              /The drill cannot run in this browser: it needs WebAssembly[^]*Try another browser, or a newer one\. At school, ask your teacher or the school's IT\./,
+        })),
     {
       // No script runs at all: the page's own word shows, after its while.
       what: 'the site, its script answered 404',
@@ -481,8 +493,8 @@ describe(`a page that cannot start says why (${BROWSER})`, () => {
           /The drill cannot start: index\.\w+\.wasm could not be loaded \(the server redirects it in a loop\)/,
     },
   ];
-  for (const {what, form = 'site', setUp, shows, says} of CASES) {
-    it(what, async () => {
+  for (const {what, form = 'site', setUp = () => {}, before, shows, says, skip} of CASES) {
+    it(what, {skip}, async () => {
       const folder = tempFolder();
       if (form === 'site') {
         cpSync(SITE, folder, {recursive: true});
@@ -495,6 +507,7 @@ describe(`a page that cannot start says why (${BROWSER})`, () => {
         setUp(site);
         const page = await context.newPage();
         await watchPolicy(page);
+        await before?.(page);
         await page.goto(site.url);
         if (shows) {
           await waitForScreen(page, (text) => shows.test(spaced(text)));

@@ -9,6 +9,15 @@ import {openConsoleWindow} from './window.js';
 // createDrill: the linked program, a function of the drill's module; wasm: its WebAssembly, as
 // bytes or as the name of the site's file; started(): called once the drill runs.
 export function startDrill({createDrill, wasm, started = () => {}}) {
+  // A browser without WebAssembly (an old one, or one whose settings turn it off) cannot run the
+  // drill at all: the learner and the grown-up beside them read why, and what to try.
+  if (typeof WebAssembly !== 'object') {
+    openConsoleWindow().cannotStart(
+        'The drill cannot run in this browser: it needs WebAssembly, which this browser\n' +
+        'lacks or has turned off.\n\n' +
+        'Try another browser, or a newer one. At school, ask your teacher or the school\'s IT.\n');
+    return;
+  }
   const oneFile = typeof wasm !== 'string';
   // Asked for before anything else, so that it comes while the window opens. Fetched once:
   // compiled as it arrives when the server labels it as WebAssembly, and from its bytes otherwise

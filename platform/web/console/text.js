@@ -14,6 +14,13 @@ export const INPUT_ENDS = 0x10000;
 export const LINE_FEED = 10;
 const BLANK = 32;
 
+// Whether a character may enter a typed line: a single byte that a cell draws as one character.
+// DEL and the C1 controls draw as a box or as nothing, and the soft hyphen as nothing, which would
+// put their row out of its columns.
+const SOFT_HYPHEN = 0xad;
+const drawable = (code) =>
+    code >= BLANK && code <= 255 && !(code >= 127 && code <= 0x9f) && code !== SOFT_HYPHEN;
+
 // finishLine(typed, ending) takes the line typed so far when a key ends the read: ending is 0 for
 // Enter (the line break is not in typed) or INPUT_ENDS at the end of the input.
 export function consoleText(finishLine) {
@@ -304,7 +311,7 @@ export function consoleText(finishLine) {
       // The console's characters are single bytes; others cannot be typed into it.
       if (code === LINE_FEED) {
         taken = enqueue('Enter') || taken;
-      } else if (code >= BLANK && code <= 255 && code !== 127) {
+      } else if (drawable(code)) {
         taken = enqueue(code) || taken;
       }
     }
