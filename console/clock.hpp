@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-// Takes the start reading that readClock counts from. The platform's start-up calls it, before
-// anything reads the clock.
+// Takes the start reading that readClock counts from. startConsole calls it, before anything
+// reads the clock.
 void startClock();
 
 // Milliseconds of real time since the program started, as a 32-bit count that wraps.

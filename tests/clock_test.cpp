@@ -3,6 +3,7 @@
 // of overflowing after 24.8 days.
 
 #include "console/clock.hpp"
+#include "console/start.hpp"
 #include "tests/support/scripted_console.hpp"
 
 #include <gtest/gtest.h>
@@ -35,6 +36,16 @@ TEST(Clock, CountsFromItsStartAndWrapsAt32Bits) {
     scripted::setNow(r.now);
     EXPECT_EQ(readClock(), r.read);
   }
+}
+
+TEST(Clock, StartsBeforeThePlatformsStartUp) {
+  scripted::reset();
+  scripted::setNow(5000);
+  startConsole();
+  EXPECT_EQ(scripted::startUpsRun(), 1);
+  EXPECT_EQ(scripted::clockAtStartUp(), 0) << "the platform's start-up finds the clock counting";
+  scripted::setNow(6500);
+  EXPECT_EQ(readClock(), 1500);
 }
 
 } // namespace

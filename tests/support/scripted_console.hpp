@@ -51,6 +51,10 @@ void setNow(std::int64_t ms);
 void limitSleepsTo(std::int32_t ms);
 int sleepsTaken();
 
+// The platform's start-up: how often it ran, and the console's clock as it ran the last time.
+int startUpsRun();
+std::int32_t clockAtStartUp();
+
 // A user who answers problem n of the game (counting from 1) with answerFor(n, first, second),
 // and each continuation question with the next of continuations. Once those run out, or the
 // screen asks for anything else, the user ends the input.
