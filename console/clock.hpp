@@ -10,7 +10,8 @@
 // reads the clock.
 void startClock();
 
-// Milliseconds of real time since the program started, as a 32-bit count that wraps.
+// Milliseconds of real time since the program started, as a 32-bit count that wraps. It never
+// runs back: a reading of the system's clock earlier than the one before counts as no time passed.
 std::int32_t readClock();
 
 // The milliseconds from one reading to a later one. The count wraps, so the difference is taken
