@@ -3,7 +3,8 @@
 # time with tools/release in a clean clone of its own: in other folders, at other times, in other
 # time zones and locales (the first a user's en_US.UTF-8, which orders names otherwise than their
 # characters' codes) and under other umasks, the second on another file system (a tmpfs,
-# /dev/shm, which lists a folder's files in another order than a disc's), its scratch files too.
+# /dev/shm, which lists a folder's files in another order than a disc's), its scratch files too, in
+# a folder whose name holds a letter beyond ASCII, in the POSIX locale, which has no such letter.
 # dist/ must hold every file of a release, each listed in its checksums and readable by all but
 # writable only by its owner, and every file of the two dist/ must be the same bytes; where they
 # differ, diffoscope shows what differs inside them, and so the cause.
@@ -44,13 +45,15 @@ run() {
   }
 }
 run "$scratch" first UTC en_US.UTF-8 022
-# Another day in the far east of the date line, in the oldest locale.
-run "$other" second-build Pacific/Kiritimati POSIX 002
+# Another day in the far east of the date line, in the oldest locale, which knows no letter
+# beyond ASCII, in a folder named with one.
+run "$other" second-build-Übungen Pacific/Kiritimati POSIX 002
+second=$other/second-build-Übungen
 
 files=$(cd "$scratch/first/dist" && LC_ALL=C ls)
-[ "$files" = "$(cd "$other/second-build/dist" && LC_ALL=C ls)" ] || {
+[ "$files" = "$(cd "$second/dist" && LC_ALL=C ls)" ] || {
   echo "the two releases hold other files:"
-  diff <(cd "$scratch/first/dist" && LC_ALL=C ls) <(cd "$other/second-build/dist" && LC_ALL=C ls)
+  diff <(cd "$scratch/first/dist" && LC_ALL=C ls) <(cd "$second/dist" && LC_ALL=C ls)
   exit 1
 }
 # What a user downloads, each file once: for each architecture the Debian package and its
@@ -75,7 +78,7 @@ listed=$(awk '{ print $2 }' "$scratch/first/dist/SHA256SUMS")
   exit 1
 }
 # The second build's umask lets its group write: the files are given their modes all the same.
-modes=$(cd "$other/second-build/dist" && stat -c '%a %n' -- * | grep -v '^644 ' || true)
+modes=$(cd "$second/dist" && stat -c '%a %n' -- * | grep -v '^644 ' || true)
 [ -z "$modes" ] || {
   echo "dist/ holds files other than readable by all and writable by their owner alone:"
   echo "$modes"
@@ -84,13 +87,13 @@ modes=$(cd "$other/second-build/dist" && stat -c '%a %n' -- * | grep -v '^644 ' 
 
 different=()
 for file in $files; do
-  cmp -s "$scratch/first/dist/$file" "$other/second-build/dist/$file" || different+=("$file")
+  cmp -s "$scratch/first/dist/$file" "$second/dist/$file" || different+=("$file")
 done
 if ((${#different[@]})); then
   echo "built twice, these differ: ${different[*]}"
   for file in "${different[@]}"; do
     diffoscope --text - --max-text-report-size 200000 \
-      "$scratch/first/dist/$file" "$other/second-build/dist/$file" || true
+      "$scratch/first/dist/$file" "$second/dist/$file" || true
   done
   exit 1
 fi
