@@ -55,6 +55,7 @@ cat >"$scratch/bin/apt-get" <<STUB
 #!/bin/sh
 echo "\$*" >>"$scratch/apt-get.log"
 case \$* in
+  *update*) [ -z "\$OFFLINE" ] || { echo "E: Failed to fetch"; exit 100; } ;;
   *--assume-no*)
     echo "0 upgraded, 41 newly installed, 0 to remove and 0 not upgraded."
     echo "Need to get 123 MB of archives."
@@ -114,5 +115,11 @@ for answer in n ''; do
     grep -q 'Nothing was installed' <<<"$said" || fail "no at a terminal, and not said so: $said"
   fi
 done
+# Without the network the lists cannot be fetched: it says what it needs and installs nothing.
+rm -f "$scratch/apt-get.log"
+OFFLINE=1 PATH=$scratch/bin:$PATH "$scratch/tree/tools/install-prerequisites" --tests demo \
+  >"$scratch/said" 2>&1 </dev/null && fail "offline, it passed: $(cat "$scratch/said")"
+grep -q 'needs the network' "$scratch/said" || fail "offline, it did not say why: $(cat "$scratch/said")"
+grep -qE '(^| )install( |$)' "$scratch/apt-get.log" && fail "offline, it went on to install"
 [ $failed = 0 ] && echo "apt-get was run as: $(tr '\n' ';' <<<"$log")"
 exit $failed
