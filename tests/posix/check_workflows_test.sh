@@ -77,4 +77,21 @@ STUB
   done
 done
 [ $failed = 0 ] && echo "fails, naming it and showing every log, when any of these fails: $(tr "\n" " " <<<"$beside")"
+
+# In a checkout that cannot be written (by nobody, where the test runs as root, who may write
+# anywhere), it says so, and installs and builds nothing.
+rm -rf "$scratch/tree/build"
+mkdir -m 1777 "$scratch/out"
+for stub in "$scratch/bin/cmake" "$scratch/tree/tools/install-prerequisites"; do
+  printf '#!/bin/sh\necho "%s $*" >>"%s"\n' "${stub##*/}" "$scratch/out/calls" >"$stub"
+done
+chmod -R a-w "$scratch/tree"
+chmod a+rx "$scratch" "$scratch/bin"
+as_another=()
+((EUID == 0)) && as_another=(setpriv --reuid=65534 --regid=65534 --clear-groups --)
+(cd "$scratch/tree" && PATH=$scratch/bin:$PATH "${as_another[@]}" tools/check) >"$scratch/said" 2>&1 </dev/null &&
+  fail "tools/check passed in a checkout it cannot write: $(cat "$scratch/said")"
+grep -q 'cannot be written' "$scratch/said" || fail "a read-only checkout, not said so: $(cat "$scratch/said")"
+[ -e "$scratch/out/calls" ] && fail "a read-only checkout, yet it ran: $(cat "$scratch/out/calls")"
+chmod -R u+w "$scratch/tree"
 exit $failed
