@@ -50,19 +50,18 @@ case \$1 in
   *) echo "dpkg \$*" >>"$scratch/apt-get.log" ;;
 esac
 STUB
-# Asked for its reckoning, apt-get gives it as apt does, then declines.
+# Asked for its reckoning, apt-get gives it as apt does, with the archives it would fetch.
 cat >"$scratch/bin/apt-get" <<STUB
 #!/bin/sh
 echo "\$*" >>"$scratch/apt-get.log"
 case \$* in
   *update*) [ -z "\$OFFLINE" ] || { echo "E: Failed to fetch"; exit 100; } ;;
-  *--assume-no*)
+  *--print-uris*)
     echo "0 upgraded, 41 newly installed, 0 to remove and 0 not upgraded."
     echo "Need to get 123 MB of archives."
     echo "After this operation, 456 MB of additional disk space will be used."
-    echo "Do you want to continue? [Y/n] N"
-    echo "Abort."
-    exit 1
+    echo "'http://deb.debian.org/debian/pool/main/t/tool-one/tool-one_1_amd64.deb' tool-one_1_amd64.deb 1000 SHA256:00"
+    exit 0
     ;;
   *install*) echo "DEBCONF_NOWARNINGS=\$DEBCONF_NOWARNINGS" >>"$scratch/environment" ;;
 esac
@@ -76,7 +75,7 @@ chmod +x "$scratch/bin/"*
 PATH=$scratch/bin:$PATH "$scratch/tree/tools/install-prerequisites" --tests demo \
   >"$scratch/said" 2>&1 </dev/null || fail "install-prerequisites failed: $(cat "$scratch/said")"
 log=$(cat "$scratch/apt-get.log" 2>/dev/null)
-install=$(grep -E '(^| )install( |$)' <<<"$log" | grep -v -e '--assume-no')
+install=$(grep -E '(^| )install( |$)' <<<"$log" | grep -v -e '--print-uris')
 [ "$install" ] || fail "apt-get install was not run: $log"
 for name in tool-one 'lib\*' tool-two tool-three:arm64 tool-four tool-five:arm64; do
   grep -Eq "( |^)$name( |$)" <<<"$install" ||
