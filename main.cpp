@@ -2,6 +2,7 @@
 // limit that shrinks as the answers get better.
 
 #include "console/platform.hpp"
+#include "console/start.hpp"
 #include "drill/game.hpp"
 #include "drill/generator.hpp"
 
@@ -10,10 +11,10 @@
 
 namespace {
 
-// The platform's start-up, before main, as a console program's start-up support runs it: here,
-// where the program's own file calls it, it comes with every build of the program, whatever
-// library the platform's files are linked from.
-[[maybe_unused]] const bool started = (startUp(), true);
+// The clock and the platform's start-up, before main, as a console program's start-up support
+// runs them: here, where the program's own file calls them, they come with every build of the
+// program, whatever library the platform's files are linked from.
+[[maybe_unused]] const bool started = (startConsole(), true);
 
 } // namespace
 

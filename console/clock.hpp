@@ -6,11 +6,12 @@
 
 #include <cstdint>
 
-// Takes the start reading that readClock counts from. The platform's start-up calls it, before
-// anything reads the clock.
+// Takes the start reading that readClock counts from. startConsole calls it, before anything
+// reads the clock.
 void startClock();
 
-// Milliseconds of real time since the program started, as a 32-bit count that wraps.
+// Milliseconds of real time since the program started, as a 32-bit count that wraps. It never
+// runs back: a reading of the system's clock earlier than the one before counts as no time passed.
 std::int32_t readClock();
 
 // The milliseconds from one reading to a later one. The count wraps, so the difference is taken

@@ -6,9 +6,9 @@
 // ones in their place (tests/support/scripted_console.cpp, and the fuzzer its own). Nothing else
 // of a platform is called from console/, drill/ or main.cpp.
 //
-// What the console gives a platform, to call from these: startClock (console/clock.hpp), from
-// startUp; noteShown and startLineIfInOne (console/line_start.hpp), for a terminal whose cursor
-// stays where the program leaves it; exitStatus (console/ending.hpp), the status of each ending.
+// What the console gives a platform, to call from these: noteShown and startLineIfInOne
+// (console/line_start.hpp), for a terminal whose cursor stays where the program leaves it;
+// exitStatus (console/ending.hpp), the status of each ending.
 
 #include "console/ending.hpp"
 
@@ -18,10 +18,10 @@
 
 // --- The start-up ---------------------------------------------------------------------------
 
-// Runs once before main, as the start-up support of a console program runs: it calls startClock
-// and readies the console, in the order the platform needs. main.cpp runs it, so that no build of
-// the program can leave it out; nothing else the platform holds may be set up by the order of
-// definitions in its files.
+// Runs once before main, as the start-up support of a console program runs: it readies the
+// console, in the order the platform needs; the clock already counts (console/start.hpp).
+// main.cpp runs it through startConsole, so that no build of the program can leave it out;
+// nothing else the platform holds may be set up by the order of definitions in its files.
 void startUp();
 
 // --- The terminal ---------------------------------------------------------------------------

@@ -35,4 +35,26 @@ TEST(FourSecondPause, RunsAcrossTheClocksWrap) {
   EXPECT_EQ(scripted::sleepsTaken(), 1);
 }
 
+TEST(FourSecondPause, EndsFourSecondsOnWhereTheSystemsClockStepsBack) {
+  // A step back of an hour as a sleep ends: the sleep's own time is lost with it, but the pause
+  // goes on from there instead of waiting an hour for the clock to come back.
+  struct Step {
+    std::int32_t longestSleep;
+    int afterSleep;
+    int sleeps;
+    std::int32_t ends; // the console's clock as the pause ends, from 0
+  };
+  const Step cases[] = {{4000, 1, 2, 4000}, {1000, 1, 5, 4000}, {1000, 3, 5, 4000}};
+  for (const Step& c : cases) {
+    SCOPED_TRACE(testing::Message() << "sleeps of up to " << c.longestSleep
+                                    << " ms, a step back after sleep " << c.afterSleep);
+    scripted::reset();
+    scripted::limitSleepsTo(c.longestSleep);
+    scripted::stepClockAfterSleep(c.afterSleep, -3'600'000);
+    pauseFourSeconds();
+    EXPECT_EQ(scripted::sleepsTaken(), c.sleeps);
+    EXPECT_EQ(scripted::now(), c.ends);
+  }
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <vector>
 
@@ -58,6 +59,9 @@ TEST(TimedProblem, JudgesTheAnswerByItsSumAndItsTime) {
       {"right on a 2-second limit", 2, "1\n", 2000, RIGHT, true, false},
       {"right 1 ms past a 2-second limit", 2, "01\n", 2001, late(2) + LATE_BUT_RIGHT, false, false},
       {"wrap to the right sum", 6, "65537\n", 10, RIGHT, true, false},
+      // The system's clock set back an hour while the answer is typed: no time passed.
+      {"right as the clock steps back", 6, "1\n", -3'600'000, RIGHT, true, false},
+      {"wrong as the clock steps back", 6, "2\n", -3'600'000, wrong(1, 0), false, true},
   };
   for (const Outcome& o : outcomes) {
     SCOPED_TRACE(o.what);
@@ -69,7 +73,7 @@ TEST(TimedProblem, JudgesTheAnswerByItsSumAndItsTime) {
     EXPECT_EQ(t.numWrong, o.right ? 4 : 5);
     EXPECT_EQ(t.cumWrong, o.right ? 20 : 21);
     EXPECT_EQ(t.cumProblems, 31);
-    EXPECT_EQ(scripted::now(), o.afterMs + (o.paused ? 4000 : 0));
+    EXPECT_EQ(scripted::now(), std::max(o.afterMs, 0) + (o.paused ? 4000 : 0));
   }
 }
 

@@ -1,4 +1,3 @@
-#include "console/clock.hpp"
 #include "console/platform.hpp"
 
 #include <csignal>
@@ -9,5 +8,4 @@
 // does, with status 1, as on Windows: its signal would end it with a status of its own.
 void startUp() {
   std::signal(SIGPIPE, SIG_IGN);
-  startClock();
 }

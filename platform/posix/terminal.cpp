@@ -2,13 +2,33 @@
 
 #include "console/line_start.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdlib>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace {
+
+// A terminal echoes a line as it is typed, not as it is read: the bytes of the lines typed ahead
+// that were already waiting when the drill last wrote, their echo now before that output. Their
+// echo says nothing of where the cursor is once they are read.
+std::size_t echoedBeforeLastWrite = 0;
+
+// Takes note of the typed lines waiting to be read, ended by Enter, as the drill is about to write.
+void noteTypedAhead() {
+  if (!isatty(STDIN_FILENO)) {
+    return;
+  }
+  int waiting = 0;
+  if (ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0 && waiting > 0) {
+    echoedBeforeLastWrite = static_cast<std::size_t>(waiting);
+  } else {
+    echoedBeforeLastWrite = 0;
+  }
+}
 
 // A standard stream shared with the shell may have been left in non-blocking mode by another
 // program; then the drill waits here until the stream is ready, as a blocking one would.
@@ -30,7 +50,13 @@ std::size_t readInput(char* into, std::size_t room) {
     if (got > 0) {
       const auto length = static_cast<std::size_t>(got);
       if (isatty(STDIN_FILENO)) {
-        noteShown({into, length}); // the terminal echoed the line, or the line as far as Ctrl+D
+        // The terminal echoed the line, or the line as far as Ctrl+D: where it did so after the
+        // drill's last output, the echo is where the cursor stands.
+        const std::size_t typedAhead = std::min(length, echoedBeforeLastWrite);
+        echoedBeforeLastWrite -= typedAhead;
+        if (length > typedAhead) {
+          noteShown({into + typedAhead, length - typedAhead});
+        }
       }
       return length;
     }
@@ -48,6 +74,9 @@ std::size_t readInput(char* into, std::size_t room) {
 }
 
 void writeOutput(std::string_view bytes) {
+  if (!bytes.empty()) {
+    noteTypedAhead();
+  }
   while (!bytes.empty()) {
     const ssize_t put = write(STDOUT_FILENO, bytes.data(), bytes.size());
     if (put > 0) {

@@ -1,10 +1,8 @@
-#include "console/clock.hpp"
 #include "console/platform.hpp"
 #include "platform/windows/console_window.hpp"
 #include "platform/windows/terminal.hpp"
 
 void startUp() {
-  startClock();
   prepareTerminal();
   prepareConsoleWindow();
 }

@@ -15,13 +15,13 @@ namespace {
 using dialogue::PROMPT;
 
 // The drill with its calendar time moved by libfaketime, as set by these settings; its clock
-// that never goes back is left true.
-std::string drillWithCalendar(const std::string& settings) {
+// that never goes back is left true unless monotonicToo.
+std::string drillWithFakeTime(const std::string& settings, bool monotonicToo = false) {
   // A drill built with AddressSanitizer wants its runtime first, before any preloaded library.
   const std::string sanitizerOptions =
       "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\" ";
-  return sanitizerOptions + "TZ=UTC LD_PRELOAD='" + FAKETIME_LIBRARY + "' DONT_FAKE_MONOTONIC=1 " +
-         settings + " exec \"$DRILL\"";
+  return sanitizerOptions + "TZ=UTC LD_PRELOAD='" + FAKETIME_LIBRARY + "' " +
+         (monotonicToo ? "" : "DONT_FAKE_MONOTONIC=1 ") + settings + " exec \"$DRILL\"";
 }
 
 // Waits for the next problem and gives its sum; nothing if none comes.
@@ -39,7 +39,7 @@ std::optional<int> nextSum(PtySession& drill, std::chrono::milliseconds limit = 
 
 // The first three problems of a game started at this calendar time, with a biggest sum of 99.
 std::vector<std::string> firstProblemsAt(const std::string& calendarTime) {
-  PtySession drill(ShellCommand{drillWithCalendar("FAKETIME='@" + calendarTime + "'")});
+  PtySession drill(ShellCommand{drillWithFakeTime("FAKETIME='@" + calendarTime + "'")});
   std::vector<std::string> problems;
   if (!waitFor(drill, PROMPT)) {
     ADD_FAILURE() << drill.screen;
@@ -74,31 +74,43 @@ TEST(Clocks, TheCalendarTimeSeedsTheProblems) {
   EXPECT_NE(firstProblemsAt("2026-01-01 05:02:58"), atSeedOne) << "a second later";
 }
 
-TEST(Clocks, AStepOfTheWallClockChangesNoVerdictAndNoPause) {
+TEST(Clocks, AStepOfEitherClockChangesNoVerdictAndNoPause) {
   if (std::string(FAKETIME_LIBRARY).empty()) {
     GTEST_SKIP() << "needs libfaketime";
   }
-  for (const bool duringThePause : {false, true}) {
-    // Forward makes a clock that follows it find an answer late; back makes it find a pause
-    // far from over.
-    SCOPED_TRACE(duringThePause ? "an hour back during a pause"
-                                : "an hour forward during an answer");
+  // Forward makes a clock that follows the calendar find an answer late; back makes a pause far
+  // from over, whether the calendar steps or the monotonic clock itself (as none really does, but
+  // the drill counts such a step as no time passed).
+  struct Step {
+    const char* what;
+    bool monotonicToo;
+    bool duringThePause;
+    const char* offset;
+  };
+  const Step steps[] = {
+      {"the calendar an hour forward during an answer", false, false, "+3600"},
+      {"the calendar an hour back during a pause", false, true, "-3600"},
+      {"the monotonic clock an hour back during an answer", true, false, "-3600"},
+      {"the monotonic clock an hour back during a pause", true, true, "-3600"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
     const ScratchFile offset("+0");
-    PtySession drill(ShellCommand{
-        drillWithCalendar("FAKETIME_TIMESTAMP_FILE='" + offset.path + "' FAKETIME_NO_CACHE=1")});
+    PtySession drill(ShellCommand{drillWithFakeTime(
+        "FAKETIME_TIMESTAMP_FILE='" + offset.path + "' FAKETIME_NO_CACHE=1", step.monotonicToo)});
     ASSERT_TRUE(waitFor(drill, PROMPT)) << drill.screen;
     typeKeys(drill, "4\n");
     const std::optional<int> sum = nextSum(drill);
     ASSERT_TRUE(sum);
     // Well after the drill has started to time the answer.
     std::this_thread::sleep_for(200ms);
-    const std::string answer = std::to_string(duringThePause ? *sum + 1 : *sum);
-    if (!duringThePause) {
-      offset.write("+3600");
+    const std::string answer = std::to_string(step.duringThePause ? *sum + 1 : *sum);
+    if (!step.duringThePause) {
+      offset.write(step.offset);
     }
     const auto answered = std::chrono::steady_clock::now();
     typeKeys(drill, answer + "\n");
-    if (!duringThePause) {
+    if (!step.duringThePause) {
       EXPECT_TRUE(waitFor(drill, answer + "\n\n" + dialogue::RIGHT))
           << drill.screen.substr(drill.seen);
       continue;
@@ -107,7 +119,7 @@ TEST(Clocks, AStepOfTheWallClockChangesNoVerdictAndNoPause) {
                                    std::string(dialogue::beforeNumbers(dialogue::words::WRONG))))
         << drill.screen.substr(drill.seen);
     std::this_thread::sleep_for(200ms);
-    offset.write("-3600");
+    offset.write(step.offset);
     ASSERT_TRUE(nextSum(drill, 10s)) << "the pause went on: " << drill.screen.substr(drill.seen);
     EXPECT_GE(std::chrono::steady_clock::now() - answered, 4000ms) << "the pause was cut short";
   }

@@ -14,7 +14,12 @@ source "$(dirname "$0")/skip_without_tools.sh" dpkg-deb cpack setpriv
 out=$build/debian-package
 rm -rf "$out"
 mkdir -p "$out"
-(cd "$build" && umask 002 && cpack -G DEB -B "$out/cpack" >/dev/null) || exit 1
+# CPack's archiver cannot read a file whose path holds a letter beyond ASCII in a locale without
+# such letters (C, as a fresh minimal system has): it runs in C.UTF-8 there, as tools/release
+# runs it.
+utf8=()
+[[ $(locale charmap 2>/dev/null) == UTF-8 ]] || utf8=(env LC_ALL=C.UTF-8)
+(cd "$build" && umask 002 && "${utf8[@]}" cpack -G DEB -B "$out/cpack" >/dev/null) || exit 1
 built=$(ls "$out"/cpack/*.deb)
 
 scratch=$(mktemp -d)

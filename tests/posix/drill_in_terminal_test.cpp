@@ -111,8 +111,15 @@ void reach(PtySession& drill, Place place) {
 
 TEST(DrillInTerminal, EndsAtOnceWhereverTheUserQuits) {
   // The end of input comes alone, or after Enter alone, whose echo leaves the cursor at a line
-  // start where the drill's own line break would be one too many.
-  enum class Way { endOfInputKey, endOfInputKeyAfterEnter, interruptKey, closingTheTerminal };
+  // start where the drill's own line break would be one too many; or after Enter typed ahead in
+  // the pause, whose echo came before the next problem's line and so leaves the cursor in it.
+  enum class Way {
+    endOfInputKey,
+    endOfInputKeyAfterEnter,
+    endOfInputKeyAfterEnterInThePause,
+    interruptKey,
+    closingTheTerminal
+  };
   struct Quitting {
     const char* what;
     Place place;
@@ -126,6 +133,8 @@ TEST(DrillInTerminal, EndsAtOnceWhereverTheUserQuits) {
       {"Enter, then end of input, at the biggest-sum prompt", Place::biggestSumPrompt,
        Way::endOfInputKeyAfterEnter},
       {"Enter, then end of input, at an answer", Place::answer, Way::endOfInputKeyAfterEnter},
+      {"Enter in the pause, then end of input at the next problem", Place::pause,
+       Way::endOfInputKeyAfterEnterInThePause},
       {"Ctrl+C at the biggest-sum prompt", Place::biggestSumPrompt, Way::interruptKey},
       {"Ctrl+C at an answer", Place::answer, Way::interruptKey},
       {"Ctrl+C in the pause", Place::pause, Way::interruptKey},
@@ -143,6 +152,11 @@ TEST(DrillInTerminal, EndsAtOnceWhereverTheUserQuits) {
     case Way::endOfInputKeyAfterEnter:
       typeKeys(drill, "\n\x04");
       break;
+    case Way::endOfInputKeyAfterEnterInThePause:
+      typeKeys(drill, "\n");
+      ASSERT_TRUE(nextProblem(drill, 10s)) << drill.screen.substr(drill.seen);
+      typeKeys(drill, "\x04");
+      break;
     case Way::interruptKey:
       typeKeys(drill, "\x03");
       break;
@@ -158,6 +172,7 @@ TEST(DrillInTerminal, EndsAtOnceWhereverTheUserQuits) {
     switch (c.way) {
     case Way::endOfInputKey:
     case Way::endOfInputKeyAfterEnter:
+    case Way::endOfInputKeyAfterEnterInThePause:
       // The drill's line break, or the echo of Enter: either way the shell's prompt comes next,
       // on a line of its own, with no empty line before it.
       EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << *status;

@@ -2,8 +2,9 @@
 # installing_prerequisites_test.sh SOURCE_DIR: tools/install-prerequisites reads the package
 # lists' names as they are written, and tools/install-packages waits for the package lock on a
 # freshly booted machine, adds the architecture a package is named for, and checks a package for
-# the architecture it needs, in a scratch copy of the two with dpkg's and apt's programs standing
-# in.
+# the architecture it needs; it says apt's reckoning of the packages and megabytes before it
+# installs, asks once at a terminal and never without one, and keeps debconf quiet about
+# apt-utils. In a scratch copy of the two with dpkg's and apt's programs standing in.
 set -u
 source=$1
 scratch=$(mktemp -d)
@@ -49,9 +50,21 @@ case \$1 in
   *) echo "dpkg \$*" >>"$scratch/apt-get.log" ;;
 esac
 STUB
+# Asked for its reckoning, apt-get gives it as apt does, with the archives it would fetch.
 cat >"$scratch/bin/apt-get" <<STUB
 #!/bin/sh
 echo "\$*" >>"$scratch/apt-get.log"
+case \$* in
+  *update*) [ -z "\$OFFLINE" ] || { echo "E: Failed to fetch"; exit 100; } ;;
+  *--print-uris*)
+    echo "0 upgraded, 41 newly installed, 0 to remove and 0 not upgraded."
+    echo "Need to get 123 MB of archives."
+    echo "After this operation, 456 MB of additional disk space will be used."
+    echo "'http://deb.debian.org/debian/pool/main/t/tool-one/tool-one_1_amd64.deb' tool-one_1_amd64.deb 1000 SHA256:00"
+    exit 0
+    ;;
+  *install*) echo "DEBCONF_NOWARNINGS=\$DEBCONF_NOWARNINGS" >>"$scratch/environment" ;;
+esac
 STUB
 cat >"$scratch/bin/sudo" <<'STUB'
 #!/bin/sh
@@ -60,9 +73,9 @@ STUB
 chmod +x "$scratch/bin/"*
 
 PATH=$scratch/bin:$PATH "$scratch/tree/tools/install-prerequisites" --tests demo \
-  >"$scratch/said" 2>&1 || fail "install-prerequisites failed: $(cat "$scratch/said")"
+  >"$scratch/said" 2>&1 </dev/null || fail "install-prerequisites failed: $(cat "$scratch/said")"
 log=$(cat "$scratch/apt-get.log" 2>/dev/null)
-install=$(grep -E '(^| )install( |$)' <<<"$log")
+install=$(grep -E '(^| )install( |$)' <<<"$log" | grep -v -e '--print-uris')
 [ "$install" ] || fail "apt-get install was not run: $log"
 for name in tool-one 'lib\*' tool-two tool-three:arm64 tool-four tool-five:arm64; do
   grep -Eq "( |^)$name( |$)" <<<"$install" ||
@@ -77,5 +90,35 @@ for call in update install; do
   grep -qF -- '-o DPkg::Lock::Timeout=600' <<<"$run" ||
     fail "apt-get $call does not wait for the package lock: $run"
 done
+said=$(cat "$scratch/said")
+for figure in "41 newly installed" "Need to get 123 MB" "456 MB of additional disk space"; do
+  grep -qF "$figure" <<<"$said" || fail "apt's reckoning, $figure, was not said: $said"
+done
+grep -qx 'DEBCONF_NOWARNINGS=yes' "$scratch/environment" 2>/dev/null ||
+  fail "debconf was not told to keep its warnings: $(cat "$scratch/environment" 2>/dev/null)"
+
+# At a terminal it asks, once: no installs nothing and says so, Enter installs.
+for answer in n ''; do
+  rm -f "$scratch/apt-get.log"
+  printf '%s\n' "$answer" | PATH=$scratch/bin:$PATH script -qec \
+    "'$scratch/tree/tools/install-prerequisites' --tests demo" /dev/null >"$scratch/said" 2>&1
+  status=$?
+  said=$(tr -d '\r' <"$scratch/said")
+  asked=$(grep -o 'Install them? \[Y/n\]' <<<"$said" | wc -l)
+  [ "$asked" = 1 ] || fail "answering '$answer' at a terminal, asked $asked times: $said"
+  installs=$(grep -cE '(^| )install -y' "$scratch/apt-get.log" 2>/dev/null)
+  if [ -z "$answer" ]; then
+    [ $status = 0 ] && [ "$installs" = 1 ] || fail "Enter at a terminal: status $status, $installs installs: $said"
+  else
+    [ $status != 0 ] && [ "$installs" = 0 ] || fail "no at a terminal: status $status, $installs installs: $said"
+    grep -q 'Nothing was installed' <<<"$said" || fail "no at a terminal, and not said so: $said"
+  fi
+done
+# Without the network the lists cannot be fetched: it says what it needs and installs nothing.
+rm -f "$scratch/apt-get.log"
+OFFLINE=1 PATH=$scratch/bin:$PATH "$scratch/tree/tools/install-prerequisites" --tests demo \
+  >"$scratch/said" 2>&1 </dev/null && fail "offline, it passed: $(cat "$scratch/said")"
+grep -q 'needs the network' "$scratch/said" || fail "offline, it did not say why: $(cat "$scratch/said")"
+grep -qE '(^| )install( |$)' "$scratch/apt-get.log" && fail "offline, it went on to install"
 [ $failed = 0 ] && echo "apt-get was run as: $(tr '\n' ';' <<<"$log")"
 exit $failed

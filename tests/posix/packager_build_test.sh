@@ -3,18 +3,23 @@
 # released, with the flags dpkg-buildflags gives (CPPFLAGS merged into CXXFLAGS, as debhelper
 # does for CMake), without its tests and without GoogleTest. blhc, reading the build's log, finds
 # no flag missing, the packager's optimisation is the last on every compile, so it decides, and
-# the program keeps every protection the drill's own build gives it.
+# the program keeps every protection the drill's own build gives it. The sources are built from a
+# copy at a path with a blank and a letter beyond ASCII, as a user's folder may be named, which
+# the build's log then quotes.
 set -u
 source=$1
 source "$(dirname "$0")/skip_without_tools.sh" dpkg-buildflags blhc
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
+copy="$scratch/My projects/Übungen drill"
+mkdir -p "$copy"
+tar -C "$source" --exclude=./build --exclude=./dist --exclude=./.git -cf - . | tar -C "$copy" -xf -
 
 eval "$(dpkg-buildflags --export=sh)"
 export CXXFLAGS="$CXXFLAGS $CPPFLAGS"
 unset CPPFLAGS
 # GoogleTest looked for at all fails the configure, as if it were not installed.
-cmake -S "$source" -B "$scratch/build" --preset release -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
+cmake -S "$copy" -B "$scratch/build" --preset release -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
   >"$scratch/configure.log" 2>&1 || {
   echo "configuring without the tests and without GoogleTest fails:"
   tail -n 20 "$scratch/configure.log"
@@ -32,7 +37,8 @@ cmake --build "$scratch/build" --verbose --target addition-drill >>"$scratch/bui
 source "$(dirname "$0")/failures.sh"
 findings=$(blhc --all "$scratch/build.log" 2>&1) || fail "blhc finds:"$'\n'"$findings"
 packager=$(grep -o -- '-O[0-3s]' <<<"$CXXFLAGS" | tail -n 1)
-compiles=$(grep -E -- ' -c [^ ]+\.cpp' "$scratch/build.log")
+# The source's path is quoted where it holds a blank.
+compiles=$(grep -E -- ' -c ("[^"]+|[^ "]+)\.cpp' "$scratch/build.log")
 [ -n "$compiles" ] || fail "no compile in the build's log"
 while read -r line; do
   last=$(grep -o -- ' -O[0-3s]' <<<"$line" | tail -n 1)

@@ -3,7 +3,8 @@
 # folder, owned by root whoever makes it, and dated by SOURCE_DATE_EPOCH; unpacked where there is
 # no git repository, it builds and passes every test of `cmake --workflow --preset check`. Where
 # SOURCE_DATE_EPOCH is not set, its files are dated by the commit's time, which a build without
-# the history dates its artefacts by, as a clone's build does by the commit.
+# the history dates its artefacts by, as a clone's build does by the commit: the commit asked for,
+# whatever is checked out, and the same bytes on any file system.
 #
 #   tests/release/source_archive_test.sh
 set -euo pipefail
@@ -55,6 +56,33 @@ others=$(TZ=UTC tar --numeric-owner --full-time -tvJf "$another/$top.tar.xz" |
   "dated $epoch ($dated), as:"$'\n'"$(head -n 3 <<<"$others")"
 ((failed)) && exit 1
 echo "made by uid $maker with SOURCE_DATE_EPOCH=$epoch, every entry is root's and dated by it"
+
+# Made again of the same commit, from a clone whose HEAD has moved on a day since, with its scratch
+# on another file system (a tmpfs, which lists a folder's files in another order than a disc's):
+# the same bytes, dated by the commit asked for, not by what is checked out.
+later=$scratch/later
+git clone --quiet --no-local "$source" "$later/clone"
+cp "$source/tools/make-source-archive" "$later/clone/tools/"
+GIT_COMMITTER_DATE="$(($(git -C "$source" log -1 --format=%ct "$commit") + 86400)) +0000" \
+  git -C "$later/clone" -c user.name=Tester -c user.email=tester@example.org \
+  commit --quiet --allow-empty -m "A day later"
+elsewhere=$later
+if [ "$(stat -f -c %T /dev/shm 2>/dev/null)" = tmpfs ] &&
+  [ "$(stat -f -c %T "$later")" != tmpfs ]; then
+  elsewhere=$(mktemp -d /dev/shm/source-archive.XXXXXX)
+  trap 'rm -rf "$scratch" "$elsewhere"' EXIT
+else
+  echo "note: both made on one file system, $(stat -f -c %T "$later")"
+fi
+TMPDIR=$elsewhere "$later/clone/tools/make-source-archive" "$later/$top.tar.xz" "$commit"
+listed() {
+  TZ=UTC tar --full-time -tvJf "$1"
+}
+cmp -s "$archive" "$later/$top.tar.xz" ||
+  fail "made of $commit where HEAD is a day later, on $(stat -f -c %T "$elsewhere"), other" \
+    "bytes:"$'\n'"$(diff <(listed "$archive") <(listed "$later/$top.tar.xz") | head -n 6)"
+((failed)) && exit 1
+echo "made of the same commit where HEAD is a day later, on $(stat -f -c %T "$elsewhere"), the same bytes"
 
 # Unpacked below a folder git is told not to look above, so that no repository holds it.
 mkdir "$scratch/unpacked"

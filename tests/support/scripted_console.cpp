@@ -24,6 +24,10 @@ std::string written;
 std::int64_t clockNow = 0; // the fake system clock, whose readings the console counts from
 std::int32_t longestSleep = std::numeric_limits<std::int32_t>::max();
 int sleeps = 0;
+int stepAfterSleep = 0; // the sleep after which the clock steps, none if 0
+std::int64_t step = 0;
+int startUps = 0;
+std::int32_t clockAtLastStartUp = 0;
 int readingsSinceTimePassed = 0;
 
 void advanceClock(std::int32_t ms) {
@@ -53,6 +57,10 @@ void reset() {
   startClock();
   longestSleep = std::numeric_limits<std::int32_t>::max();
   sleeps = 0;
+  stepAfterSleep = 0;
+  step = 0;
+  startUps = 0;
+  clockAtLastStartUp = 0;
   readingsSinceTimePassed = 0;
 }
 
@@ -96,6 +104,16 @@ void limitSleepsTo(std::int32_t ms) {
 }
 int sleepsTaken() {
   return sleeps;
+}
+void stepClockAfterSleep(int n, std::int64_t ms) {
+  stepAfterSleep = n;
+  step = ms;
+}
+int startUpsRun() {
+  return startUps;
+}
+std::int32_t clockAtStartUp() {
+  return clockAtLastStartUp;
 }
 
 User player(std::function<Keys(int n, int first, int second)> answerFor,
@@ -165,4 +183,12 @@ void sleepMilliseconds(std::int32_t ms) {
   if (ms > 0) {
     advanceClock(std::min(ms, longestSleep));
   }
+  if (sleeps == stepAfterSleep) {
+    clockNow += step;
+  }
+}
+
+void startUp() {
+  ++startUps;
+  clockAtLastStartUp = readClock();
 }

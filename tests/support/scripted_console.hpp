@@ -50,6 +50,13 @@ void setNow(std::int64_t ms);
 // Every sleep ends after at most this long, as a sleep cut short would.
 void limitSleepsTo(std::int32_t ms);
 int sleepsTaken();
+// The system's clock moves by ms as sleep number n (counting from 1) ends, as a clock set by hand
+// would: back for a negative ms.
+void stepClockAfterSleep(int n, std::int64_t ms);
+
+// The platform's start-up: how often it ran, and the console's clock as it ran the last time.
+int startUpsRun();
+std::int32_t clockAtStartUp();
 
 // A user who answers problem n of the game (counting from 1) with answerFor(n, first, second),
 // and each continuation question with the next of continuations. Once those run out, or the

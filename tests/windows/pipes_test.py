@@ -1,7 +1,9 @@
 """The Windows drill on pipes: its bytes are the POSIX drill's, for the same seed and the same
 input, whichever way the input's lines end."""
 
+import os
 import re
+import shutil
 import subprocess
 import tempfile
 import unittest
@@ -123,6 +125,19 @@ class Pipes(unittest.TestCase):
                     wine(DRILL), stdin=file, capture_output=True, env=frozen_clock(), timeout=60
                 )
                 self.assertEqual((drill.returncode, drill.stdout), (1, posix))
+
+    def test_runs_from_a_folder_named_beyond_ascii_in_a_locale_without_such_letters(self):
+        # A user's folder, in the C locale of a fresh minimal system, which has no letter beyond
+        # ASCII: wine must still find the program by its Unix name.
+        posix, _ = run_on_pipes([POSIX_DRILL], b"10\n", frozen_clock())
+        with tempfile.TemporaryDirectory() as scratch:
+            folder = os.path.join(scratch, "My projects", "\u00dcbungen drill")
+            os.makedirs(folder)
+            drill = shutil.copy(DRILL, os.path.join(folder, "addition-drill.exe"))
+            environment = {k: v for k, v in frozen_clock().items() if not k.startswith("LC_")}
+            environment.update(LANG="C", LC_ALL="C")
+            output, status = run_on_pipes(wine(drill), b"10\r\n", environment)
+        self.assertEqual((status, output), (1, posix))
 
     def test_ends_with_status_1_when_nobody_reads_its_output(self):
         drill = subprocess.Popen(wine(DRILL), stdin=subprocess.PIPE, stdout=subprocess.PIPE)
