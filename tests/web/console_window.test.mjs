@@ -1257,6 +1257,27 @@ describe(`the drill's page (${FORM})`, () => {
         assert.deepEqual(await focus(), atConsole, 'the key brought the focus and its ring');
       });
 
+  // A caret made anew at each draw starts its blinking anew, and costs a new style each time.
+  play(
+      'keeps one caret, moved as the line is typed, its blinking never started anew',
+      async (page) => {
+        await page.evaluate(() => {
+          window.caretAtFirst = document.querySelector('#console .caret');
+          window.blinkAtFirst = window.caretAtFirst.getAnimations?.()[0] ?? null;
+        });
+        await type(page, '12');
+        await waitForScreen(page, /\(4-99\)\? 12$/);
+        const kept = await page.evaluate(() => {
+          const caret = document.querySelector('#console .caret:not([hidden])');
+          const blink = caret?.getAnimations?.()[0] ?? null;
+          return {
+            same: caret === window.caretAtFirst,
+            blinking: window.blinkAtFirst === null || blink === window.blinkAtFirst,
+          };
+        });
+        assert.deepEqual(kept, {same: true, blinking: true});
+      });
+
   play(
       'stops the caret blinking for reduced motion, and keeps it in forced colours',
       {skip: chromiumOnly('forced colours need the DevTools protocol')}, async (page) => {
