@@ -62,33 +62,37 @@ export const freePort = () => new Promise((resolve, reject) => {
 const snippet = (server, folder) =>
     readFileSync(join(snippets, `${server}.conf`), 'utf8').replaceAll('/drill/', `/${folder}/`);
 
+// A path in a configuration, quoted, so that a checkout at a path with blanks is one word to the
+// server.
+const q = (path) => JSON.stringify(path);
+
 // Each server's whole configuration: what Debian's default would hold that matters here
 // (its types, compression as Debian turns it on), the folders, and files of its own in dir.
 const CONFIGS = {
   nginx: ({dir, root, port, httpPort, tls}) => `
 daemon off;
 worker_processes 1;
-pid ${dir}/nginx.pid;
-error_log ${dir}/error.log;
+pid ${q(`${dir}/nginx.pid`)};
+error_log ${q(`${dir}/error.log`)};
 events { worker_connections 512; }
 http {
   include /etc/nginx/mime.types;
   default_type application/octet-stream;
-  access_log ${dir}/access.log;
-  client_body_temp_path ${dir}/client_body;
-  proxy_temp_path ${dir}/proxy;
-  fastcgi_temp_path ${dir}/fastcgi;
-  uwsgi_temp_path ${dir}/uwsgi;
-  scgi_temp_path ${dir}/scgi;
+  access_log ${q(`${dir}/access.log`)};
+  client_body_temp_path ${q(`${dir}/client_body`)};
+  proxy_temp_path ${q(`${dir}/proxy`)};
+  fastcgi_temp_path ${q(`${dir}/fastcgi`)};
+  uwsgi_temp_path ${q(`${dir}/uwsgi`)};
+  scgi_temp_path ${q(`${dir}/scgi`)};
   gzip on;
   gzip_types text/css text/javascript application/javascript application/wasm;
   server {
     listen 127.0.0.1:${port} ssl http2;
     listen 127.0.0.1:${httpPort};
     server_name ${HOST};
-    ssl_certificate ${tls.cert};
-    ssl_certificate_key ${tls.key};
-    root ${root};
+    ssl_certificate ${q(tls.cert)};
+    ssl_certificate_key ${q(tls.key)};
+    root ${q(root)};
     if ($request_uri ~ "^/moved/index\\.html(\\?|$)") { return 301 /moved/; }
     location /policy/ { add_header Content-Security-Policy "${SCHOOL_POLICY}" always; }
     location /cached/ { add_header Cache-Control "${YEAR}" always; }
@@ -97,10 +101,10 @@ ${WITH_SNIPPET.map((folder) => snippet('nginx', folder)).join('\n')}
 }
 `,
   apache: ({dir, root, port, httpPort, tls}) => `
-ServerRoot ${dir}
-PidFile ${dir}/apache.pid
-Mutex file:${dir} default
-DefaultRuntimeDir ${dir}
+ServerRoot ${q(dir)}
+PidFile ${q(`${dir}/apache.pid`)}
+Mutex ${q(`file:${dir}`)} default
+DefaultRuntimeDir ${q(dir)}
 ServerName ${HOST}
 Listen 127.0.0.1:${port}
 Listen 127.0.0.1:${httpPort}
@@ -112,13 +116,13 @@ ${
                       `LoadModule ${module}_module /usr/lib/apache2/modules/mod_${module}.so`)
               .join('\n')}
 ${process.getuid?.() === 0 ? 'User nobody\nGroup nogroup' : ''}
-ErrorLog ${dir}/error.log
+ErrorLog ${q(`${dir}/error.log`)}
 LogLevel warn
 TypesConfig /etc/mime.types
-DocumentRoot ${root}
+DocumentRoot ${q(root)}
 DirectoryIndex index.html
 Protocols h2 http/1.1
-<Directory ${root}>
+<Directory ${q(root)}>
   Require all granted
 </Directory>
 AddOutputFilterByType DEFLATE text/html text/css text/javascript application/javascript application/wasm
@@ -127,8 +131,8 @@ RewriteCond %{THE_REQUEST} "^GET /moved/index\\.html[ ?]"
 RewriteRule ^ /moved/ [R=301,L]
 <VirtualHost 127.0.0.1:${port}>
   SSLEngine on
-  SSLCertificateFile ${tls.cert}
-  SSLCertificateKeyFile ${tls.key}
+  SSLCertificateFile ${q(tls.cert)}
+  SSLCertificateKeyFile ${q(tls.key)}
   RewriteEngine on
   RewriteOptions Inherit
 </VirtualHost>
@@ -171,7 +175,7 @@ ${WITH_SNIPPET.map((folder) => snippet('lighttpd', folder)).join('\n')}
   caddy: ({dir, root, port, httpPort, tls}) => {
     const site = `
   bind 127.0.0.1
-  root * ${root}
+  root * ${q(root)}
   encode gzip
   file_server
   redir /moved/index.html /moved/ 301
@@ -181,10 +185,10 @@ ${WITH_SNIPPET.map((folder) => snippet('caddy', folder)).join('\n')}`;
     return `{
   admin off
   auto_https off
-  storage file_system ${dir}/data
+  storage file_system ${q(`${dir}/data`)}
 }
 https://${HOST}:${port} {
-  tls ${tls.cert} ${tls.key}
+  tls ${q(tls.cert)} ${q(tls.key)}
 ${site}
 }
 http://${HOST}:${httpPort} {
