@@ -473,7 +473,8 @@ describe(`a page that cannot start says why (${BROWSER})`, () => {
       // No script runs at all: the page's own word shows, after its while.
       what: 'the site, its script answered 404',
       setUp: (site) => site.status = (path) => /^\/index\.\w+\.js$/.test(path) ? 404 : 200,
-      says: /If this stays, the drill's script did not run[^]*check\.html/,
+      says:
+          /If this stays, the drill did not start in this browser\. Try another browser, or ask your teacher or the school's IT\.[^]*check\.html/,
     },
     {
       what: 'the site, a file of the build\'s changed on its way',
@@ -493,6 +494,58 @@ describe(`a page that cannot start says why (${BROWSER})`, () => {
           /The drill cannot start: index\.\w+\.wasm could not be loaded \(the server redirects it in a loop\)/,
     },
   ];
+  // With JavaScript off, the page's own words, in both forms, readable: at least the 4.5:1 of
+  // WCAG AA against the page's grey.
+  for (const form of ['site', 'one-file']) {
+    it(`the ${form}, with JavaScript off`,
+       {skip: BROWSER === 'webkit' && 'the WebKit driver cannot turn JavaScript off'},
+       orSkip(async () => {
+         const folder = tempFolder();
+         if (form === 'site') {
+           cpSync(SITE, folder, {recursive: true});
+         } else {
+           cpSync(ONE_FILE, join(folder, 'index.html'));
+         }
+         const site = await serveSite(folder);
+         const context = await browser.createBrowserContext();
+         try {
+           const page = await context.newPage();
+           await page.setJavaScriptEnabled(false);
+           await page.goto(site.url);
+           const words = await page.evaluate(() => {
+             const shown = [...document.querySelectorAll('p')].find(
+                 (p) => p.offsetParent !== null && /needs JavaScript/.test(p.textContent));
+             if (!shown) {
+               return null;
+             }
+             // Each colour's relative luminance, as WCAG counts it.
+             const luminance = (colour) => {
+               const [r, g, b] = colour.match(/\d+/g).slice(0, 3).map((value) => {
+                 const c = value / 255;
+                 return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+               });
+               return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+             };
+             const ink = luminance(getComputedStyle(shown).color);
+             const paper = luminance(getComputedStyle(document.body).backgroundColor);
+             return {
+               text: shown.textContent.replace(/\s+/g, ' '),
+               contrast: (Math.max(ink, paper) + 0.05) / (Math.min(ink, paper) + 0.05),
+             };
+           });
+           assert.ok(words, 'no words with JavaScript off');
+           assert.match(
+               words.text,
+               /it needs JavaScript\. JavaScript is turned off in this browser: turn it on [^]*ask your teacher or the school's IT\./);
+           assert.ok(words.contrast >= 4.5, `contrast ${words.contrast.toFixed(2)}:1`);
+         } finally {
+           await context.close();
+           await site.close();
+           rmSync(folder, {recursive: true, force: true});
+         }
+       }));
+  }
+
   for (const {what, form = 'site', setUp = () => {}, before, shows, says, skip} of CASES) {
     it(what, {skip}, async () => {
       const folder = tempFolder();
