@@ -429,6 +429,28 @@ describe(`the site, installed (${BROWSER})`, () => {
      }));
 });
 
+// A copy of the page in one form, the site or the one file (as a school's server serves it, as
+// its index.html), served, with a browser context of its own; close() ends and removes them all.
+async function servedCopy(form) {
+  const folder = tempFolder();
+  if (form === 'site') {
+    cpSync(SITE, folder, {recursive: true});
+  } else {
+    cpSync(ONE_FILE, join(folder, 'index.html'));
+  }
+  const site = await serveSite(folder);
+  const context = await browser.createBrowserContext();
+  return {
+    site,
+    context,
+    close: async () => {
+      await context.close();
+      await site.close();
+      rmSync(folder, {recursive: true, force: true});
+    },
+  };
+}
+
 // A page that cannot start, served by a server that refuses its WebAssembly or fails to send it,
 // says so in its console, with what the server's keeper can change; one sent with wrong types
 // plays, having fetched nothing twice. The one file is served as a school's server serves it too.
@@ -500,14 +522,7 @@ describe(`a page that cannot start says why (${BROWSER})`, () => {
     it(`the ${form}, with JavaScript off`,
        {skip: BROWSER === 'webkit' && 'the WebKit driver cannot turn JavaScript off'},
        orSkip(async () => {
-         const folder = tempFolder();
-         if (form === 'site') {
-           cpSync(SITE, folder, {recursive: true});
-         } else {
-           cpSync(ONE_FILE, join(folder, 'index.html'));
-         }
-         const site = await serveSite(folder);
-         const context = await browser.createBrowserContext();
+         const {site, context, close} = await servedCopy(form);
          try {
            const page = await context.newPage();
            await page.setJavaScriptEnabled(false);
@@ -539,23 +554,14 @@ describe(`a page that cannot start says why (${BROWSER})`, () => {
                /it needs JavaScript\. JavaScript is turned off in this browser: turn it on [^]*ask your teacher or the school's IT\./);
            assert.ok(words.contrast >= 4.5, `contrast ${words.contrast.toFixed(2)}:1`);
          } finally {
-           await context.close();
-           await site.close();
-           rmSync(folder, {recursive: true, force: true});
+           await close();
          }
        }));
   }
 
   for (const {what, form = 'site', setUp = () => {}, before, shows, says, skip} of CASES) {
     it(what, {skip}, async () => {
-      const folder = tempFolder();
-      if (form === 'site') {
-        cpSync(SITE, folder, {recursive: true});
-      } else {
-        cpSync(ONE_FILE, join(folder, 'index.html'));
-      }
-      const site = await serveSite(folder);
-      const context = await browser.createBrowserContext();
+      const {site, context, close} = await servedCopy(form);
       try {
         setUp(site);
         const page = await context.newPage();
@@ -572,9 +578,7 @@ describe(`a page that cannot start says why (${BROWSER})`, () => {
           }, {timeout: 10000, polling: 100}, says.source);
         }
       } finally {
-        await context.close();
-        await site.close();
-        rmSync(folder, {recursive: true, force: true});
+        await close();
       }
     });
   }
