@@ -479,6 +479,18 @@ describe(`a page that cannot start says why (${BROWSER})`, () => {
               `The drill cannot start: index\\.\\w+\\.wasm could not be loaded \\(the server answered ${
                   status}\\)[^]*check\\.html`),
         })),
+    // A browser without ResizeObserver (Safari before 13.1, as on iPads kept on iOS 12), in
+    // either form, plays.
+    ...['site', 'one-file'].map(
+        (form) => ({
+          what: `the ${form}, in a browser without ResizeObserver`,
+          form,
+          skip: BROWSER === 'webkit' && 'the WebKit driver runs no script before the page\'s own',
+          before: (page) => page.evaluateOnNewDocument(() => {
+            delete window.ResizeObserver;
+          }),
+          shows: /How big is the biggest sum you want to compute \(4-99\)\?/,
+        })),
     // A browser without WebAssembly, in either form.
     ...['site', 'one-file'].map(
         (form) => ({

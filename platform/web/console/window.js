@@ -468,15 +468,26 @@ export function openConsoleWindow() {
   keypad.onPointerChange(fitToPage);
   // A new cell, from a font loaded, a user style sheet or a setting of the browser's, fits the
   // view anew, a frame later, so that the fitting's own change of size is not seen in this one.
-  const cellWatch = new ResizeObserver(() => {
+  const cellChanged = () => {
     const cell = measureCell();
     if (fittedCell === null || cell.width !== fittedCell.width ||
         cell.height !== fittedCell.height) {
       requestAnimationFrame(fitToPage);
     }
-  });
-  for (const probe of probes) {
-    cellWatch.observe(probe);
+  };
+  if (window.ResizeObserver) {
+    const cellWatch = new ResizeObserver(cellChanged);
+    for (const probe of probes) {
+      cellWatch.observe(probe);
+    }
+  } else {
+    // A browser without it (Safari before 13.1, as on iPads kept on iOS 12) looks again as the
+    // page's fonts load and when the page has loaded; the window's own changes fit it anyway.
+    if (document.fonts) {
+      document.fonts.ready.then(cellChanged);
+      document.fonts.addEventListener?.('loadingdone', cellChanged);
+    }
+    window.addEventListener('load', cellChanged);
   }
   showTitle(TITLE);
   fitToPage();
