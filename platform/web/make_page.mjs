@@ -82,7 +82,9 @@ function minifiedStyle() {
       .trimEnd();
 }
 
-const template = readFileSync(join(here, 'console/page.html'), 'utf8');
+// The page without its comments, which only its readers need.
+const template =
+    readFileSync(join(here, 'console/page.html'), 'utf8').replace(/<!--[^]*?-->\n?/g, '');
 const style = minifiedStyle();
 const page = (head, script) =>
     template.replace('@PAGE_HEAD@', () => head).replace('@PAGE_SCRIPT@', () => script);

@@ -56,6 +56,10 @@ while (named.size < plain.length) {
     let bytes = readFileSync(join(built, name));
     if (TEXT.has(extname(name))) {
       let text = bytes.toString('utf8');
+      // The manifest without its indentation, which only its readers need.
+      if (extname(name) === '.webmanifest') {
+        text = JSON.stringify(JSON.parse(text));
+      }
       const others = plain.filter((other) => other !== name && refersTo(text, other));
       if (others.some((other) => !named.has(other))) {
         continue;
