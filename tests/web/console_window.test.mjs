@@ -758,6 +758,16 @@ describe(`the drill's page (${FORM})`, () => {
         assert.equal(await exitStatus(page), 255);
         await page.click('#copy-all');
         assert.equal(await lastCopy(), stored(), 'Copy: the whole store');
+        // It says so, on itself for a while and to a screen reader, then is Copy again.
+        const said = () =>
+            page.evaluate(() => ({
+                            button: document.getElementById('copy-all').textContent,
+                            status: document.getElementById('page-status').textContent,
+                          }));
+        assert.deepEqual(await said(), {button: 'Copied', status: 'The whole text is copied.'});
+        await page.waitForFunction(
+            () => document.getElementById('copy-all').textContent === 'Copy', {timeout: 6000});
+        assert.deepEqual(await said(), {button: 'Copy', status: ''});
         // Printed on a small paper: the whole store on pages of their own, each line broken
         // between words, and nothing of the window.
         const printed = printedText(await page.pdf({width: '3in', height: '3in', margin: {}}));

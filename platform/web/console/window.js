@@ -34,6 +34,8 @@ export function openConsoleWindow() {
   const startAgain = document.getElementById('start-again');
   const copyAll = document.getElementById('copy-all');
   const printed = document.getElementById('printed');
+  // What the page's own buttons did, for assistive tools, apart from the drill's log.
+  const pageStatus = document.getElementById('page-status');
 
   // A plain <pre> shows the view: its lines of text redrawn whole measured about three times
   // faster than a terminal emulator library, and it leaves the page's own selection and copying
@@ -209,11 +211,21 @@ export function openConsoleWindow() {
     }
   }
 
-  // After the end, a button copies the whole store through the same copy.
+  // After the end, a button copies the whole store through the same copy, and says so for a few
+  // seconds on itself and once to a screen reader.
+  const COPIED_SHOWN = 3000;
+  let copiedShown = null;
   function onCopyAll() {
     copyingAll = true;
-    document.execCommand('copy');
+    const copied = document.execCommand('copy');
     copyingAll = false;
+    copyAll.textContent = copied ? 'Copied' : 'Not copied';
+    pageStatus.textContent = copied ? 'The whole text is copied.' : 'The text could not be copied.';
+    clearTimeout(copiedShown);
+    copiedShown = setTimeout(() => {
+      copyAll.textContent = 'Copy';
+      pageStatus.textContent = '';
+    }, COPIED_SHOWN);
   }
 
   // Printed, the page is the whole store as text, broken between words at the paper's width.
