@@ -479,30 +479,31 @@ describe(`a page that cannot start says why (${BROWSER})`, () => {
               `The drill cannot start: index\\.\\w+\\.wasm could not be loaded \\(the server answered ${
                   status}\\)[^]*check\\.html`),
         })),
-    // A browser without ResizeObserver (Safari before 13.1, as on iPads kept on iOS 12), in
-    // either form, plays.
-    ...['site', 'one-file'].map(
-        (form) => ({
-          what: `the ${form}, in a browser without ResizeObserver`,
-          form,
-          skip: BROWSER === 'webkit' && 'the WebKit driver runs no script before the page\'s own',
-          before: (page) => page.evaluateOnNewDocument(() => {
-            delete window.ResizeObserver;
-          }),
-          shows: /How big is the biggest sum you want to compute \(4-99\)\?/,
-        })),
-    // A browser without WebAssembly, in either form.
-    ...['site', 'one-file'].map(
-        (form) => ({
-          what: `the ${form}, in a browser without WebAssembly`,
-          form,
-          skip: BROWSER === 'webkit' && 'the WebKit driver runs no script before the page\'s own',
-          before: (page) => page.evaluateOnNewDocument(() => {
-            delete window.WebAssembly;
-          }),
-          shows:
-              /The drill cannot run in this browser: it needs WebAssembly[^]*Try another browser, or a newer one\. At school, ask your teacher or the school's IT\./,
-        })),
+    // A browser without a feature the page can do without, or one it cannot: each taken away
+    // before the page's scripts run, in either form. Without ResizeObserver (Safari before 13.1,
+    // as on iPads kept on iOS 12) the drill plays; without WebAssembly it says why.
+    ...[['ResizeObserver', /How big is the biggest sum you want to compute \(4-99\)\?/],
+        [
+          'WebAssembly',
+          /The drill cannot run in this browser: it needs WebAssembly[^]*Try another browser, or a newer one\. At school, ask your teacher or the school's IT\./,
+        ],
+  ]
+        .flatMap(
+            ([feature, shows]) => ['site', 'one-file'].map(
+                (form) => ({
+                  what: `the ${form}, in a browser without ${feature}`,
+                  form,
+                  skip: BROWSER === 'webkit' &&
+                      'the WebKit driver runs no script before the page\'s own',
+                  before:
+                      (page) =>
+                          page.evaluateOnNewDocument(
+                              (feature) => {
+                                delete window[feature];
+                              },
+                              feature),
+                  shows,
+                }))),
     {
       // No script runs at all: the page's own word shows, after its while.
       what: 'the site, its script answered 404',
