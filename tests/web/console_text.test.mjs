@@ -57,6 +57,7 @@ test('a problem wider than the view narrows its blanks to stay on one row with i
     {columns: 13, typed: '20', rows: ['16 + 4 = 20[ ]']},
     // Exactly as wide as the view, the caret's cell counted.
     {columns: 12, typed: '20', rows: ['16 + 4 = 20[ ]']},
+    {columns: 20, typed: '20', rows: ['    16  +  4  =  20[ ]']},
     // Where one blank between each is still too wide, none.
     {columns: 13, written: '    99  +  99  =  ', typed: '198', rows: ['99+99=198[ ]']},
     // An answer too long for the row even so: the line wraps as stored.
@@ -98,13 +99,22 @@ test('a view too short for a verdict and the next problem folds its blank rows',
     {rows: 9, shown: [...verdict, ...rightButLate, '8 + 1 = [ ]']},
     {rows: 11, shown: ['  Right!', ...verdict, ...rightButLate, '8 + 1 = [ ]']},
     {rows: 12, shown: ['', ...verdict, '', ...rightButLate, '', '8 + 1 = [ ]']},
+    // The full 80 columns, on a screen too short for their rows: folded all the same.
+    {
+      columns: 80,
+      rows: 4,
+      shown: [
+        '  Right!', '  Sorry, you didn\'t answer within 6 seconds.',
+        '  However, you did get the correct answer.', '    8  +  1  =  [ ]'
+      ]
+    },
   ];
-  for (const {rows, shown: expected} of cases) {
+  for (const {columns = 14, rows, shown: expected} of cases) {
     const {text, write, shown} = consoleText();
     write(`  Right!\n\n${written}`);
-    text.resize(14, rows);
+    text.resize(columns, rows);
     text.startReading();
-    assert.equal(shown(), expected.join('\n'), `${rows} rows`);
+    assert.equal(shown(), expected.join('\n'), `${columns} × ${rows}`);
   }
   // The cursor on a blank line of its own is shown, as where the drill writes next.
   const {text, write, shown} = consoleText();
