@@ -609,6 +609,10 @@ describe(`the drill's page (${FORM})`, () => {
       'after the end on a touch screen, shows no keypad, and a Start again a finger can hit',
       TOUCH_PHONE, async (page) => {
         assert.equal(await page.$eval('#keypad', (keypad) => keypad.hidden), false);
+        // The system's keyboard asked for in the game, and then the game ends: a tap on the
+        // console no longer brings it up.
+        await page.tap('#system-keyboard');
+        assert.equal(await page.$eval('#system-keyboard', (key) => key.ariaPressed), 'true');
         await pressWithControl(page, 'c');
         await exitStatus(page);
         const ended = await page.evaluate(() => {
@@ -622,6 +626,8 @@ describe(`the drill's page (${FORM})`, () => {
         });
         assert.equal(ended.keypadShown, false, 'no keypad that takes nothing');
         assert.equal(ended.field, 'none', 'no system keyboard either');
+        await page.tap('#console');
+        assert.equal(await page.$eval('#keyboard', (field) => field.inputMode), 'none', 'tapped');
         assert.ok(ended.again.width >= 44 && ended.again.height >= 44, JSON.stringify(ended.again));
         const {viewInSight, sideways} = await measure(page);
         assert.ok(viewInSight && !sideways);
@@ -707,6 +713,30 @@ describe(`the drill's page (${FORM})`, () => {
               'copy', (event) => window.copied.push(event.clipboardData.getData('text/plain')));
         });
         const lastCopy = () => page.evaluate(() => window.copied.at(-1));
+        // What reached the system's clipboard, where the engine lets a test read it: the page's
+        // text must stand there, not the view's rows the browser would copy of itself.
+        // What reached the system's clipboard, where the engine lets a test read it: the page's
+        // text must stand there, not the view's rows the browser would copy of itself. A file's
+        // page cannot be let read it: a page of an address of the test's own reads it.
+        const inClipboard = async (copied) => {
+          if (BROWSER !== 'chromium') {
+            return;
+          }
+          const reader = await page.browser().newPage();
+          try {
+            await reader.setRequestInterception(true);
+            reader.on(
+                'request', (request) => request.respond({contentType: 'text/html', body: ''}));
+            await reader.goto('https://clipboard.test/');
+            await reader.browserContext().overridePermissions(
+                'https://clipboard.test', ['clipboard-read']);
+            await reader.bringToFront();
+            assert.equal(await reader.evaluate(() => navigator.clipboard.readText()), copied);
+          } finally {
+            await reader.close();
+            await page.bringToFront();
+          }
+        };
         await startSet(page, 10);
         // Each line typed is echoed with its line break, and the drill writes one more.
         let written = `${dialogue.GREETING}${dialogue.PROMPT}10\n\n${dialogue.FIRST_SET}`;
@@ -726,6 +756,7 @@ describe(`the drill's page (${FORM})`, () => {
         await pressWithControl(page, 'a');
         await pressWithControl(page, 'c');
         assert.equal(await lastCopy(), stored(), 'Ctrl+A, Ctrl+C: the whole store');
+        await inClipboard(stored());
         // The drill went on: the answer is taken and judged.
         await type(page, `${problem.sum}\n`);
         await waitForLog(page, (lines) => lines.at(-2) === RIGHT);
@@ -742,7 +773,7 @@ describe(`the drill's page (${FORM})`, () => {
         await page.keyboard.press('Home');
         const box = await page.$eval('#console', (view) => {
           const {left, top, height} = view.getBoundingClientRect();
-          return {left, top, row: height / view.innerText.split('\n').length};
+          return {left, top, height, row: height / view.innerText.split('\n').length};
         });
         await page.mouse.move(box.left + 30, box.top + box.row / 2);
         await page.mouse.down();
@@ -752,6 +783,34 @@ describe(`the drill's page (${FORM})`, () => {
         assert.equal(
             await lastCopy(), lines(dialogue.GREETING).slice(0, 2).join('\n'),
             'a drag: the stored lines it spans');
+        await inClipboard(await lastCopy());
+        // A selection from the view's second row on past its foot copies the stored lines of the
+        // rows shown from there, and no more (a row down from the top, where the foot's row is the
+        // last of its line, and the next row another's).
+        await page.keyboard.press('ArrowDown');
+        const shownRows = await page.evaluate(({x, y}) => {
+          const at = document.caretPositionFromPoint?.(x, y) ?? document.caretRangeFromPoint(x, y);
+          const [node, offset] =
+              at.offsetNode ? [at.offsetNode, at.offset] : [at.startContainer, at.startOffset];
+          window.getSelection().setBaseAndExtent(
+              node, offset, document.body, document.body.childNodes.length);
+          return document.getElementById('console').innerText.split('\n');
+        }, {x: box.left + 30, y: box.top + box.row * 1.5});
+        await pressWithControl(page, 'c');
+        const storedNow = stored().split('\n');
+        const lineOf = [];
+        for (let row = 0, line = 0; row < shownRows.length; ++row) {
+          const shows = (text) => shownRows[row].trim() === '' ?
+              text.trim() === '' :
+              text.includes(shownRows[row].trim());
+          while (!shows(storedNow[line])) {
+            ++line;
+          }
+          lineOf.push(line);
+        }
+        assert.equal(
+            await lastCopy(), storedNow.slice(lineOf[1], lineOf.at(-1) + 1).join('\n'),
+            'a selection on past the view\'s foot');
         // Without a selection, Ctrl+C ends the drill; then Copy copies the whole store.
         await page.evaluate(() => window.getSelection().removeAllRanges());
         await pressWithControl(page, 'c');
