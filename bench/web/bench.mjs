@@ -441,6 +441,52 @@ async function pastes(browser) {
   return {median: median(times), slowest: Math.max(...times)};
 }
 
+// A paste of 20 MB of one line, into an empty line and into one already at its room: the line
+// full, only a line break could still be taken, so the second must cost no more than the first.
+// Medians of a few each, from the paste event until its frame is drawn.
+const FULL_PASTES = 5;
+const FULL_PASTED = 20 * 1000 * 1000;
+async function fullLinePastes(browser) {
+  const times = {empty: [], full: []};
+  for (let run = 0; run < FULL_PASTES; ++run) {
+    progress('pastes of 20 MB into an empty and a full line', run, FULL_PASTES);
+    for (const line of ['empty', 'full']) {
+      const page = await newPage(browser);
+      try {
+        await page.goto(pathToFileURL(ONE_FILE).href);
+        await waitForText(page, ending(PROMPT_END));
+        times[line].push(await page.evaluate(
+            (length, full) => new Promise((resolve) => {
+              const paste = (text) => {
+                const data = new DataTransfer();
+                data.setData('text/plain', text);
+                document.getElementById('keyboard')
+                    .dispatchEvent(new ClipboardEvent(
+                        'paste', {clipboardData: data, bubbles: true, cancelable: true}));
+              };
+              if (full) {
+                paste('9'.repeat(1000));  // past the line's room
+              }
+              requestAnimationFrame(() => {
+                const start = performance.now();
+                paste('8'.repeat(length));
+                requestAnimationFrame(() => {
+                  const drawn = new MessageChannel();
+                  drawn.port1.onmessage = () => resolve(performance.now() - start);
+                  drawn.port2.postMessage(null);
+                });
+              });
+            }),
+            FULL_PASTED, line === 'full'));
+      } finally {
+        await page.closeAll();
+      }
+    }
+  }
+  progress('pastes of 20 MB into an empty and a full line', FULL_PASTES, FULL_PASTES);
+  return {empty: median(times.empty), full: median(times.full)};
+}
+
 // The processes under the browser whose command line makes them renderers.
 function renderers(browserPid) {
   const children = new Map();
@@ -793,11 +839,36 @@ try {
   const pause = await pauses(browser);
   const game = await longGame(browser);
   const paste = await pastes(browser);
-  figures = {version, open, verdict, slowOpen, slowVerdict, bare, slowDown, pause, game, paste};
+  const fullPaste = await fullLinePastes(browser);
+  figures = {
+    version,
+    open,
+    verdict,
+    slowOpen,
+    slowVerdict,
+    bare,
+    slowDown,
+    pause,
+    game,
+    paste,
+    fullPaste
+  };
 } finally {
   await browser.close();
 }
-const {version, open, verdict, slowOpen, slowVerdict, bare, slowDown, pause, game, paste} = figures;
+const {
+  version,
+  open,
+  verdict,
+  slowOpen,
+  slowVerdict,
+  bare,
+  slowDown,
+  pause,
+  game,
+  paste,
+  fullPaste
+} = figures;
 
 const grown = game.last.heap - game.first.heap;
 const added = game.last.nodes - game.first.nodes;
@@ -840,6 +911,11 @@ const met = [
       '<= 400', game.last.logLines <= 400),
   row(`a paste of 1,000,000 characters, slowest of ${PASTES}`, paste.slowest.toFixed(1), 'ms',
       '<= 100 ms', paste.slowest <= 100),
+  figureRow(
+      `a paste of 20 MB into an empty line, median of ${FULL_PASTES}`, fullPaste.empty.toFixed(1),
+      'ms'),
+  row(`  into a full line / into an empty one`, (fullPaste.full / fullPaste.empty).toFixed(2), '',
+      '<= 2', fullPaste.full <= 2 * fullPaste.empty),
   row(`the site's first visit to the prompt, median of ${RETURNS}`, visits.first.median.toFixed(1),
       'ms', '<= 500 ms', visits.first.median <= 500),
   ...[['up', 'up'], ['gone', 'gone'], ['silent', 'never answering']].map(
