@@ -1031,46 +1031,77 @@ describe(`the drill's page (${FORM})`, () => {
         });
   }
 
-  // All the settings at once on the smallest phone, where the view is about 13 columns by 9 rows.
-  play(
-      'on the smallest phone with all the settings, keeps a problem on one row and shows each verdict',
-      {
-        ...settingScreen(SETTING_SCREENS[0]),
-        inBrowser: () => withFonts({minimum: 24, standard: 24}),
-        skip: BROWSER === 'webkit' && 'WebDriver classic cannot set the screen\'s size',
-      },
-      async (page) => {
-        // Where the engine's driver can add it.
-        if (BROWSER === 'chromium') {
-          await addUserStyle(page, SETTINGS[2].userStyle);
-        }
-        const {sum, typing} = await answerMeasured(page);
-        const what = JSON.stringify(typing);
-        // With the spacing too, and the keypad where touch is emulated, the view is narrower
-        // than the problem as stored.
-        if (BROWSER === 'chromium') {
-          assert.ok(typing.columns < 20, `a view narrower than the problem; ${what}`);
-          assert.ok(typing.keypad.smallest >= 44, `keys of 44 px; ${what}`);
-          assert.deepEqual(typing.keypad.labelsOutside, [], `labels inside keys; ${what}`);
-        }
-        assert.match(
-            typing.lastRow, new RegExp(`^ *\\d+ *\\+ *\\d+ *= *${String(sum).slice(0, 1)}$`),
-            `the problem, "=" and the answer on one row; ${what}`);
-        // A right answer given late: the verdict's two sentences and the next problem, whose
-        // first words must still be on the screen as the next problem appears.
-        const late = await waitForProblem(page);
-        await passTime(page, 6500);
-        await type(page, `${late.sum}\n`);
-        await waitForLog(page, (lines) => lines.includes(dialogue.LATE_BUT_RIGHT.trim()));
-        await waitForProblem(page);
-        const shown = await screen(page);
-        assert.match(
-            shown, new RegExp(`^ *${wordsPattern(firstWords(dialogue.LATE))}`, 'm'),
-            `the late verdict's first words in sight:\n${shown}`);
-        assert.match(
-            shown, new RegExp(`^ *${wordsPattern(firstWords(dialogue.LATE_BUT_RIGHT))}`, 'm'),
-            shown);
-      });
+  // All the settings at once on the smallest phone: upright, where the view is about 13 columns by
+  // 9 rows, and on its side, where the keypad goes beside the console, which keeps more rows so.
+  // Each verdict stays readable as the next problem comes: a wrong one whole, a late one by its
+  // first words upright, whole on the side. A laptop zoomed to 400 % has no keypad and about 14
+  // columns by 6 rows: too few for a late verdict's nine rows and the problem, so the late one
+  // shows from its first sentence's end on (the rest a row or a wheel's turn up).
+  const ON_ITS_SIDE = {...SETTING_SCREENS[0], width: 568, height: 320};
+  const LATE_SAID = [said('LATE', {seconds: 6}), said('LATE_BUT_RIGHT')];
+  for (const [name, screenSize, lateShown] of [
+           ['the smallest phone', SETTING_SCREENS[0], LATE_SAID.map(firstWords)],
+           ['the smallest phone on its side', ON_ITS_SIDE, LATE_SAID],
+           [
+             'a laptop zoomed to 400 %', {width: 320, height: 256, deviceScaleFactor: 4},
+             ['seconds.', LATE_SAID[1]]
+           ],
+  ]) {
+    play(
+        `on ${name} with all the settings, keeps a problem on one row and shows each verdict`, {
+          ...settingScreen(screenSize),
+          inBrowser: () => withFonts({minimum: 24, standard: 24}),
+          skip: BROWSER === 'webkit' && 'WebDriver classic cannot set the screen\'s size',
+        },
+        async (page) => {
+          // Where the engine's driver can add it.
+          if (BROWSER === 'chromium') {
+            await addUserStyle(page, SETTINGS[2].userStyle);
+          }
+          const {sum, typing} = await answerMeasured(page);
+          const what = JSON.stringify(typing);
+          // With the spacing too, and the keypad where touch is emulated, the view is narrower
+          // than the problem as stored.
+          if (BROWSER === 'chromium') {
+            if (screenSize === ON_ITS_SIDE) {
+              const [view, keys] = await page.evaluate(
+                  () => ['console', 'keypad'].map(
+                      (id) => document.getElementById(id).getBoundingClientRect().toJSON()));
+              assert.ok(keys.left >= view.right, `the keypad beside the console; ${what}`);
+            } else {
+              assert.ok(typing.columns < 20, `a view narrower than the problem; ${what}`);
+            }
+            if (typing.keypad !== null) {
+              assert.ok(typing.keypad.smallest >= 44, `keys of 44 px; ${what}`);
+              assert.deepEqual(typing.keypad.labelsOutside, [], `labels inside keys; ${what}`);
+            }
+          }
+          assert.match(
+              typing.lastRow, new RegExp(`^ *\\d+ *\\+ *\\d+ *= *${String(sum).slice(0, 1)}$`),
+              `the problem, "=" and the answer on one row; ${what}`);
+          const inSight = async (texts) => {
+            const shown = await screen(page);
+            const spaced = shown.replace(/\s+/g, ' ');
+            for (const text of texts) {
+              assert.ok(spaced.includes(text), `"${text}" in sight:\n${shown}`);
+            }
+          };
+          // A wrong answer: its verdict whole in the pause, and still as the next problem comes.
+          const wrong = await waitForProblem(page);
+          await type(page, `${wrong.sum + 1}\n`);
+          const sorry = said('WRONG', wrong);
+          await waitForScreen(page, (text) => text.replace(/\s+/g, ' ').includes(sorry));
+          await waitForProblem(page);
+          await inSight([sorry]);
+          // A right answer given late: the verdict's two sentences and the next problem.
+          const late = await waitForProblem(page);
+          await passTime(page, 6500);
+          await type(page, `${late.sum}\n`);
+          await waitForLog(page, (lines) => lines.includes(dialogue.LATE_BUT_RIGHT.trim()));
+          await waitForProblem(page);
+          await inSight(lateShown);
+        });
+  }
 
   play(
       'wraps the stored lines to the view\'s width between words, and turned back shows them as stored',

@@ -410,13 +410,11 @@ export function openConsoleWindow() {
     style.setProperty('--visible-height', `${visible ? visible.height : window.innerHeight}px`);
   }
 
-  function fitToPage() {
-    followVisibleArea();
-    keypad.chooseKeyboard();
-    const box = document.body.getBoundingClientRect();
-    frame.classList.toggle(
-        'keypad-beside', keypad.shown() && box.width >= box.height && box.width >= 600);
-    // The room the whole window leaves the console, measured with the console out of the way.
+  // The view's shape with the keypad beside the console or under it: the room the whole window
+  // leaves the console, measured with the console out of the way, the text sized for it, and the
+  // columns and rows it then takes. The page is left laid out so.
+  function shapeWith(beside) {
+    frame.classList.toggle('keypad-beside', beside);
     frame.classList.remove('windowed');
     view.style.position = 'absolute';
     const viewStyle = getComputedStyle(view);
@@ -435,7 +433,6 @@ export function openConsoleWindow() {
       probe.style.fontSize = fontSize;
     }
     const cell = measureCell();
-    fittedCell = cell;
     const frameStyle = getComputedStyle(frame);
     const shape = rules.viewShape({
       room,
@@ -448,6 +445,25 @@ export function openConsoleWindow() {
       columns: COLUMNS,
       rows: ROWS,
     });
+    return {cell, shape};
+  }
+
+  function fitToPage() {
+    followVisibleArea();
+    keypad.chooseKeyboard();
+    const box = document.body.getBoundingClientRect();
+    // A screen wider than tall has the keypad beside the console where it is wide enough, and
+    // wherever the keypad under it would leave the console fewer rows: a small phone on its side,
+    // or large text, where a verdict and the next problem must still be read together.
+    const sideways = keypad.shown() && box.width >= box.height;
+    const wide = box.width >= 600;
+    let fitted = shapeWith(sideways && wide);
+    if (sideways) {
+      const other = shapeWith(!wide);
+      fitted = other.shape.rows > fitted.shape.rows ? other : shapeWith(wide);
+    }
+    const {cell, shape} = fitted;
+    fittedCell = cell;
     view.style.width = `${shape.width}px`;
     view.style.height = `${shape.height}px`;
     frame.classList.toggle('windowed', shape.windowed);
