@@ -285,3 +285,47 @@ test('a paste gives each read its own line, without the control characters it ho
     assert.deepEqual(finished.map(({line}) => line), lines, JSON.stringify(pasted.slice(-8)));
   }
 });
+
+test('the latest writing past a short view is shown to its end and back, a view at a time', () => {
+  const {text, write, shown} = consoleText();
+  const cue = () => {
+    const {above, below} = text.shownRows();
+    return {above, below};
+  };
+  write('    3  +  4  =  ');
+  text.resize(20, 4);
+  text.startReading();
+  text.typeText('7\n');
+  // The verdict, a report of six lines and the question: eight rows, folded. The writing starts
+  // after the answer's line; each view after the first keeps the row it ended on.
+  const report = ['  Right!', '  One', '  Two', '  Three', '  Four', '  Five', '  Six'];
+  write(`\n\n${report.join('\n\n')}\n\n  Again (y or n)? `);
+  text.startReading();
+  assert.deepEqual(cue(), {above: true, below: false});
+  const seen = [];
+  for (let page = 0; page < 4 && (page === 0 || cue().below); ++page) {
+    text.showMoreWriting();
+    seen.push(shown());
+  }
+  assert.deepEqual(seen, [
+    '  Right!\n  One\n  Two\n  Three',
+    '  Three\n  Four\n  Five\n  Six',
+    '  Four\n  Five\n  Six\n  Again (y or n)? [ ]',
+  ]);
+  assert.deepEqual(cue(), {above: true, below: false}, 'at the question again');
+  // A key typed brings the view to the caret wherever it stands.
+  text.showMoreWriting();
+  text.typeText('y');
+  text.scrollToCursor();
+  assert.match(shown(), /\(y or n\)\? y\[ \]$/);
+  // What fits the view has no cue.
+  const short = consoleText();
+  short.write('    3  +  4  =  ');
+  short.text.resize(20, 4);
+  short.text.startReading();
+  short.text.typeText('7\n');
+  short.write('\n\n  Right!\n\n    1  +  1  =  ');
+  short.text.startReading();
+  const {above, below} = short.text.shownRows();
+  assert.deepEqual({above, below}, {above: false, below: false});
+});

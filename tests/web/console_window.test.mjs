@@ -667,6 +667,34 @@ describe(`the drill's page (${FORM})`, () => {
           // The view wraps the question: the log has it as written.
           await waitForLog(page, (lines) => lines.at(-1) === dialogue.QUESTION.trim());
           const playing = await measure(page);
+          // A learner who never swipes reads the whole report by the title bar's cue, a view at a
+          // time, and is back at the question. Each view's rows are added to those seen, less the
+          // rows it shares with the view before.
+          const cue = () => page.$eval('#more', (more) => more.hidden ? null : more.textContent);
+          const FROM_THE_CUE = '\0';
+          const seen = await screenLines(page);
+          if (await cue() !== null) {
+            for (let taps = 0; taps < 20; ++taps) {
+              await page.tap('#more');
+              const rows = await screenLines(page);
+              let shared = Math.min(seen.length, rows.length);
+              while (shared > 0 &&
+                     seen.slice(-shared).join('\n') !== rows.slice(0, shared).join('\n')) {
+                --shared;
+              }
+              seen.push(...(taps === 0 ? [FROM_THE_CUE, ...rows] : rows.slice(shared)));
+              if (/above/.test(await cue())) {
+                break;
+              }
+            }
+          }
+          const read = seen.slice(seen.indexOf(FROM_THE_CUE) + 1).join(' ').replace(/\s+/g, ' ');
+          for (const line of dialogue.REPORT.split('\n').filter((line) => line.trim() !== '')) {
+            assert.match(read, new RegExp(wordsPattern(line.trim())), `in:\n${seen.join('\n')}`);
+          }
+          assert.ok(
+              (await screen(page)).replace(/\s+/g, ' ').trimEnd().endsWith('(y or n)?'),
+              `back at the question:\n${await screen(page)}`);
           await type(page, 'n\n');
           await exitStatus(page);
           const ended = await measure(page);
@@ -932,10 +960,13 @@ describe(`the drill's page (${FORM})`, () => {
               }
             }
             assert.ok(typing.caretInSight, `the caret in sight: ${JSON.stringify(typing)}`);
-            assert.match(typing.lastRow, new RegExp(`= {2}${String(sum).slice(0, 1)}$`));
+            // As stored, or narrowed where the keypad beside the console leaves it fewer columns
+            // than the problem (a small phone on its side, which keeps more rows so).
+            assert.match(typing.lastRow, new RegExp(`= {1,2}${String(sum).slice(0, 1)}$`));
             // The blank row between folded in a view too short for a verdict and a problem.
             assert.match(
-                judged.shown, new RegExp(`=  ${sum}\n+${wordsPattern(dialogue.RIGHT.trimEnd())}`));
+                judged.shown,
+                new RegExp(`= {1,2}${sum}\n+${wordsPattern(dialogue.RIGHT.trimEnd())}`));
             if (shown.hasTouch && shown.width >= 768 && shown.height >= 1024) {
               assert.ok(typing.textSize >= 22, `big numbers on a tablet; ${typing.textSize} px`);
             }

@@ -38,6 +38,10 @@ export function consoleText(finishLine) {
   let viewRows = ROWS;
   let viewTop = 0;
 
+  // The stored line the drill's latest writing began on: where the last read ended, so that a
+  // verdict, or a set's report and the question after it, are read as one stretch.
+  let writingStart = 0;
+
   // Keys typed while the drill is not reading wait here, in order.
   const queue = [];
   // Whether the drill waits for a line, and the line typed so far.
@@ -55,6 +59,7 @@ export function consoleText(finishLine) {
     } else {
       store.shift();
       store.push(blankLine());
+      writingStart = Math.max(0, writingStart - 1);
     }
   }
 
@@ -189,11 +194,31 @@ export function consoleText(finishLine) {
     scrollTo(cursorRowIn(rows) - viewRows + 1, rows);
   }
 
+  // Where the latest writing reaches past the view: its first row above it, or the cursor below.
+  function writingOutOfSight(rows) {
+    const first = rows.findIndex(({row}) => row >= writingStart);
+    return {
+      first,
+      above: first >= 0 && first < viewTop,
+      below: cursorRowIn(rows) >= viewTop + viewRows,
+    };
+  }
+
+  // A learner who cannot swipe sees the rest of what the drill wrote last: the next view's worth
+  // below, where the cursor is out of sight, or else that writing from its first row.
+  function showMoreWriting() {
+    const rows = wrappedRows();
+    const {first, below} = writingOutOfSight(rows);
+    scrollTo(below ? viewTop + viewRows - 1 : first, rows);
+  }
+
   // The view's rows as text, trailing blanks left out: those before the caret's, the caret's
   // character, and those after it. The caret stands at the typing position while the drill reads;
-  // without it (caret null) all the rows are before.
+  // without it (caret null) all the rows are before. above and below tell where the latest
+  // writing goes on out of the view.
   function shownRows() {
     const rows = wrappedRows();
+    const {above, below} = writingOutOfSight(rows);
     const shown = rows.slice(viewTop, viewTop + viewRows);
     const cursor = reading ? cursorRowIn(rows) - viewTop : -1;
     const before = [];
@@ -212,7 +237,7 @@ export function consoleText(finishLine) {
         after.push(rowText.trimEnd());
       }
     });
-    return {before: before.join('\n'), caret, after: after.join('\n')};
+    return {before: before.join('\n'), caret, after: after.join('\n'), above, below};
   }
 
   // ---- The stored text, to copy and print
@@ -242,6 +267,7 @@ export function consoleText(finishLine) {
   function finishRead(ending) {
     const typed = line;
     reading = false;
+    writingStart = cursorRow;
     line = [];
     finishLine(typed, ending);
   }
@@ -325,6 +351,7 @@ export function consoleText(finishLine) {
     scrollBy(lines) {
       scrollTo(viewTop + lines);
     },
+    showMoreWriting,
     // A new size of the view, in columns and rows, shows the cursor on its last row.
     resize(columns, rows) {
       viewColumns = columns;

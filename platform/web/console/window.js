@@ -33,6 +33,7 @@ export function openConsoleWindow() {
   const titleBar = document.getElementById('title');
   const startAgain = document.getElementById('start-again');
   const copyAll = document.getElementById('copy-all');
+  const more = document.getElementById('more');
   const printed = document.getElementById('printed');
   // What the page's own buttons did, for assistive tools, apart from the drill's log.
   const pageStatus = document.getElementById('page-status');
@@ -67,11 +68,39 @@ export function openConsoleWindow() {
     }
   };
   function draw() {
-    const {before, caret, after} = consoleText.shownRows();
+    const {before, caret, after, above, below} = consoleText.shownRows();
     change(textBefore, before);
     caretMark.hidden = caret === null;
     change(caretText, caret ?? '');
     change(textAfter, caret === null ? '' : after);
+    showMoreCue(state === 'running' && (above || below), below);
+  }
+
+  // Where the drill's latest writing (a set's report and its question, say) goes on past the
+  // view, the title bar says so, in its own line so that the console keeps its rows: a tap, a
+  // click or Page Up and Down show the rest, for a learner who would never think to swipe.
+  function showMoreCue(shown, below) {
+    if (more.hidden === shown) {
+      // Where the bar's height changes all the same (its buttons after the end wrap once the cue
+      // has gone), the console is fitted to the room it leaves.
+      const bar = more.parentElement;
+      const height = bar.offsetHeight;
+      more.hidden = !shown;
+      bar.classList.toggle('more-shown', shown);
+      if (bar.offsetHeight !== height) {
+        fitToPage();
+      }
+    }
+    if (shown) {
+      change(
+          more.firstChild ?? more.appendChild(document.createTextNode('')),
+          below ? '\u25BC More below' : '\u25B2 More above');
+    }
+  }
+
+  function onMore() {
+    consoleText.showMoreWriting();
+    draw();
   }
 
   function scrollBy(lines) {
@@ -484,6 +513,7 @@ export function openConsoleWindow() {
   view.addEventListener('touchmove', onTouchMove, {passive: false});
   startAgain.addEventListener('click', () => location.reload());
   copyAll.addEventListener('click', onCopyAll);
+  more.addEventListener('click', onMore);
   document.addEventListener('copy', onCopy);
   window.addEventListener('beforeprint', onBeforePrint);
   window.addEventListener('resize', fitToPage);
