@@ -112,3 +112,20 @@ test('the log keeps no more lines than the store, the oldest entries going whole
   opening.timers[0].run();
   assert.deepEqual(opening.logged(), [['3', '4', '5']]);
 });
+
+test('an entry that repeats the one before differs from it, but in no word', async () => {
+  const {write, logged, timers, pageBack} = consoleLog();
+  timers[0].run();
+  // Three times the same problem after a right answer, then another.
+  for (const problem of ['2  +  2', '2  +  2', '2  +  2', '1  +  3']) {
+    write(`\n  Right!\n\n    ${problem}  =  `);
+    await pageBack();
+  }
+  const texts = logged().map((lines) => lines.join('\n'));
+  for (let at = 1; at < texts.length; ++at) {
+    assert.notEqual(texts[at], texts[at - 1], `entry ${at} as the one before`);
+  }
+  assert.deepEqual(
+      texts.map((text) => text.trimEnd()),
+      ['Right!\n2  +  2  =', 'Right!\n2  +  2  =', 'Right!\n2  +  2  =', 'Right!\n1  +  3  =']);
+});

@@ -125,7 +125,8 @@ describe(`Orca in ${ENGINE}${WINDOW_MANAGER ? ' under a window manager' : ''}`, 
                 .catch(() => assert.fail(report(unheard(lines, spokenNow()), lines, spokenNow())));
 
         await heard(await waitForLogOf(page, (lines) => lines.at(-1) === dialogue.PROMPT.trim()));
-        await reader.type('10\n');
+        // A biggest sum of 4 has few problems, so that one comes again right after itself.
+        await reader.type('4\n');
         // The set's first problem, read from what was heard.
         await heard(await waitForLogOf(page, (lines) => isProblem(lines.at(-1))));
         // One answer right, one wrong (then the drill holds the sum four seconds), one right
@@ -177,8 +178,28 @@ describe(`Orca in ${ENGINE}${WINDOW_MANAGER ? ' under a window manager' : ''}`, 
           // The verdict and the next problem.
           await heard(await waitForLogOf(page, (lines) => lines.filter(isProblem).length > before));
         }
+        // Then right answers until a problem has come twice in a row after a right answer twice,
+        // within the set: each such entry is heard as any other, though its words are those of
+        // the one before.
+        const repeats = (lines) =>
+            lines
+                .filter(
+                    (line, at) => at >= 3 && isProblem(line) && line === lines[at - 2] &&
+                        lines[at - 1] === said('RIGHT') && lines[at - 3] === said('RIGHT'))
+                .length;
+        let answered = 3;
+        for (; answered < 47 && repeats(await logLinesOf(page)) < 2; ++answered) {
+          const before = (await logLinesOf(page)).filter(isProblem).length;
+          const problem = lastProblem(spokenNow());
+          assert.ok(problem, report(['no problem heard'], await logLinesOf(page), spokenNow()));
+          await reader.type(`${problem.first + problem.second}\n`);
+          await heard(await waitForLogOf(page, (lines) => lines.filter(isProblem).length > before));
+        }
         const lines = await logLinesOf(page);
         const spoken = spokenNow();
+        if (repeats(lines) === 0) {
+          t.skip(`no problem came twice in a row in ${answered} answers`);
+        }
         // Each answer's verdict: the lines between its problem and the next.
         const verdicts = [];
         for (const line of lines.slice(lines.findIndex(isProblem))) {
@@ -189,6 +210,7 @@ describe(`Orca in ${ENGINE}${WINDOW_MANAGER ? ' under a window manager' : ''}`, 
           }
         }
         const [right, wrong, late] = verdicts.map((verdict) => verdict.join(' '));
+        t.diagnostic(`${repeats(lines)} problems came twice in a row in ${answered} answers`);
         const judged = (verdict, pattern, what) =>
             assert.match(verdict ?? '', pattern, report([what], lines, spoken));
         // Each by its first words as spoken, which leave out the verdict's closing mark.

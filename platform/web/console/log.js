@@ -23,9 +23,17 @@ export function consoleLog(log, keptLines) {
   const entryLines = [];
   let loggedLines = 0;
 
+  // A screen reader takes an entry word for word the same as the one before for the same event
+  // again, and drops it: a problem that comes again right after a right answer would go unheard
+  // while its time runs. Such an entry keeps one of the drill's own blanks after its last line,
+  // which no voice speaks.
+  let lastText = '';
+
   function addEntry(written) {
     const entry = page.createElement('p');
-    entry.textContent = written.join('\n');
+    const text = written.join('\n');
+    lastText = text === lastText ? `${text} ` : text;
+    entry.textContent = lastText;
     log.append(entry);
     entryLines.push(written.length);
     loggedLines += written.length;
