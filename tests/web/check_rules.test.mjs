@@ -114,6 +114,15 @@ describe('a file the drill cannot use as sent', () => {
       'a page of the server\'s in its place', FILE, {type: 'text/html', sha256: 'b'.repeat(64)},
       /^PROBLEM: .*: the server answered with a page of its own \(text\/html\) in its place: the file is not there; upload every file of the build\.$/
     ],
+    // Over plain http there is no hash to tell its bytes by: its type alone tells.
+    [
+      'a page of the server\'s in its place, no hash', FILE, {type: 'text/html', sha256: null},
+      /^PROBLEM: .*: the server answered with a page of its own \(text\/html\) in its place/
+    ],
+    [
+      'the build\'s bytes sent as text/html', FILE, {type: 'text/html'},
+      /^WARNING: .*sent as text\/html, not application\/wasm \(the drill copes/
+    ],
     [
       'the connection cut mid-file', FILE, {error: 'network error', how: 'cut'},
       /^PROBLEM: index\.\w+\.wasm: the connection broke off before the whole file came/

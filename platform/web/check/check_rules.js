@@ -118,9 +118,11 @@ export function fileVerdict({name, sha256, type}, sent) {
   const otherBytes = sent.sha256 !== null && sent.sha256 !== sha256;
   const mistyped =
       sent.type !== type && !(type === 'text/javascript' && JAVASCRIPT.includes(sent.type));
-  if (mistyped && otherBytes && sent.type === 'text/html' && type !== 'text/html') {
+  if (mistyped && (otherBytes || sent.sha256 === null) && sent.type === 'text/html' &&
+      type !== 'text/html') {
     // A server that answers a file it lacks with a page of its own, as a single-page app's
-    // fallback does, answers 200 all the same.
+    // fallback does, answers 200 all the same. Where the browser has no hash to tell the bytes
+    // by (plain http), no server sends a file of the build as HTML but for that.
     problems.push(
         'the server answered with a page of its own (text/html) in its place: the file is not ' +
         'there; upload every file of the build');
