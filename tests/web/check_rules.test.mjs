@@ -98,7 +98,7 @@ describe('a file the drill cannot use as sent', () => {
     ],
     [
       'the style sheet as text/plain under nosniff', STYLE, {type: 'text/plain', nosniff: true},
-      /^PROBLEM: .*the browser refuses to apply it, so the drill plays unstyled; send it as text\/css\.$/
+      /^PROBLEM: .*the browser refuses to apply it, so the drill's screen is laid out without it and cannot be read; send it as text\/css\.$/
     ],
     [
       'the WebAssembly as octet-stream under nosniff', FILE,

@@ -80,10 +80,13 @@ const JAVASCRIPT = ['text/javascript', 'application/javascript', 'application/x-
 
 // What a browser does with a file sent with another type: under X-Content-Type-Options: nosniff
 // it refuses a script or a style sheet whose type is not its own, so the drill never starts, or
-// plays unstyled; anything else, and any file without nosniff, it takes as what the page asks.
+// starts with a screen it cannot lay out (its console measures a character a line); anything
+// else, and any file without nosniff, it takes as what the page asks.
 const REFUSED_UNDER_NOSNIFF = {
   'text/javascript': 'the browser refuses to run it, so the drill never starts',
-  'text/css': 'the browser refuses to apply it, so the drill plays unstyled',
+  'text/css':
+      'the browser refuses to apply it, so the drill\'s screen is laid out without it and cannot ' +
+      'be read',
 };
 
 // How no whole answer came: the connection went before the file's end, the server redirected in a
