@@ -238,20 +238,31 @@ describe(
       });
 
       // The two files asked for again at each visit cost a 304 while they are unchanged, as a
-      // browser asks, compression accepted: the server's validator of the file as sent matches.
+      // browser asks, compression accepted, with the ETag alone (as check.html asks) or with
+      // Last-Modified beside it: the server's validator of the file as sent matches. Without the
+      // snippet, Apache's compression sends an ETag that no revalidation matches, which
+      // check.html warns of.
       it('answers a visit\'s revalidation of the page and sw.js with 304', async () => {
         const answered = {};
-        for (const file of ['', 'index.html', 'sw.js']) {
-          const path = `/drill/${file}`;
-          const first = await headersOf(path);
-          const conditions = {
-            ...(first.etag && {'If-None-Match': first.etag}),
-            ...(first['last-modified'] && {'If-Modified-Since': first['last-modified']}),
-          };
-          const again = await askFor(path, {'Accept-Encoding': 'gzip, deflate, br', ...conditions});
-          answered[file || '/'] = again.headers.status;
+        const expected = {};
+        for (const [folder, ways] of [['drill', ['ETag', 'both']], ['cached', ['ETag']]]) {
+          for (const file of ['', 'index.html', 'sw.js']) {
+            const path = `/${folder}/${file}`;
+            const first = await headersOf(path);
+            for (const way of ways) {
+              const conditions = {
+                'If-None-Match': first.etag,
+                ...(way === 'both' && {'If-Modified-Since': first['last-modified']}),
+              };
+              const again =
+                  await askFor(path, {'Accept-Encoding': 'gzip, deflate, br', ...conditions});
+              answered[`${path} by ${way}`] = again.headers.status;
+              expected[`${path} by ${way}`] =
+                  folder === 'cached' && SERVER === 'apache' ? 200 : 304;
+            }
+          }
         }
-        assert.deepEqual(answered, {'/': 304, 'index.html': 304, 'sw.js': 304});
+        assert.deepEqual(answered, expected);
       });
 
       for (const folder of ['drill', 'moved', 'cached']) {
