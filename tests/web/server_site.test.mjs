@@ -341,8 +341,19 @@ describe(
         /^WARNING: index\.html: a revalidation .* is answered 200, not 304/,
         /^WARNING: sw\.js: a revalidation .* is answered 200, not 304/,
       ];
+      // The security headers the check asks for on a folder without the snippet, by name, in its
+      // order: Strict-Transport-Security only over https, where a browser takes it.
+      const toSet = (...names) =>
+          new RegExp(`^WARNING: security headers to set on the drill's folder: ${
+              names.map((name) => `${name}: [^;]+`).join('; ')}\\.$`);
+      const SECURITY = ['Referrer-Policy', 'Content-Security-Policy', 'Permissions-Policy'];
       const CHECKS = [
-        {folder: 'drill', problems: [], warnings: []},
+        {
+          folder: 'drill',
+          problems: [],
+          warnings: [],
+          oks: [/^OK: the security headers are set\.$/]
+        },
         {folder: 'moved', problems: [], warnings: [/^WARNING: index\.html .*redirected to/]},
         {
           folder: 'cached',
@@ -350,7 +361,7 @@ describe(
           warnings: [
             /^WARNING: sw\.js is sent with "Cache-Control: public, max-age=31536000, immutable"/,
             /^WARNING: index\.html .*kept long by browsers/,
-            /^WARNING: security headers to set on the drill's folder: X-Content-Type-Options/,
+            toSet('X-Content-Type-Options', ...SECURITY, 'Strict-Transport-Security'),
             ...WHOLE_AT_EACH_VISIT,
           ],
         },
@@ -360,7 +371,10 @@ describe(
             /^PROBLEM: this browser refuses WebAssembly here/,
             /^PROBLEM: the server sends the policy "default-src 'self'", which refuses/,
           ],
-          warnings: [/^WARNING: security headers to set/, ...WHOLE_AT_EACH_VISIT],
+          warnings: [
+            toSet('X-Content-Type-Options', ...SECURITY, 'Strict-Transport-Security'),
+            ...WHOLE_AT_EACH_VISIT,
+          ],
         },
         {
           folder: 'drill',
@@ -370,9 +384,23 @@ describe(
             /^WARNING: not a secure context \(plain http from a host name\)/,
             /^WARNING: this browser keeps no service worker here/,
           ],
+          oks: [/^OK: the security headers are set\.$/],
+        },
+        {
+          folder: 'cached',
+          http: true,
+          problems: [],
+          warnings: [
+            /^WARNING: not a secure context \(plain http from a host name\)/,
+            /^WARNING: this browser keeps no service worker here/,
+            /^WARNING: sw\.js is sent with "Cache-Control: public, max-age=31536000, immutable"/,
+            /^WARNING: index\.html .*kept long by browsers/,
+            toSet('X-Content-Type-Options', ...SECURITY),
+            ...WHOLE_AT_EACH_VISIT,
+          ],
         },
       ];
-      for (const {folder, http = false, problems, warnings} of CHECKS) {
+      for (const {folder, http = false, problems, warnings, oks = []} of CHECKS) {
         const how = http ? 'over plain http' : 'as it is served';
         it(`check.html reports ${folder}/ ${how}`, async () => {
           const context = await browser.createBrowserContext();
@@ -397,6 +425,10 @@ describe(
             };
             matching('PROBLEM', problems);
             matching('WARNING', warnings);
+            for (const pattern of oks) {
+              assert.ok(
+                  lines.some((line) => pattern.test(line)), `${pattern} in:\n${lines.join('\n')}`);
+            }
             const {files} = workerOf(join(ROOT, folder));
             // Over plain http the browser has no digest to compare the files' bytes with.
             assert.ok(
