@@ -19,12 +19,14 @@ import {
   launchBrowser,
   openDrill,
   policyViolations,
+  screenLines,
   SITE_FILES,
   sleep,
+  waitForLoggedPrompt,
   waitForScreen,
   watchPolicy
 } from './drill_page.mjs';
-import {HOST, makeCertificates, SCHOOL_POLICY, startServer} from './servers.mjs';
+import {FOLDERS, HOST, makeCertificates, MISTYPED, SCHOOL_POLICY, startServer} from './servers.mjs';
 import {
   assertServed,
   asServed,
@@ -59,11 +61,15 @@ let tls;
 before(async () => {
   rmSync(DIR, {recursive: true, force: true});
   writeFileSync(join(ROOT, 'index.html'), HOME);
-  for (const folder of ['drill', 'moved', 'upload', 'policy', 'cached']) {
+  for (const folder of FOLDERS) {
     cpSync(SITE_FILES, join(ROOT, `${folder}-files`), {recursive: true});
     makeSite(join(ROOT, `${folder}-files`), join(ROOT, folder));
   }
   writeFileSync(join(ROOT, 'drill', 'notes.txt'), NOTES);
+  // An upload that left out the WebAssembly, which the fallback answers with the page.
+  rmSync(join(
+      ROOT, 'fallback',
+      workerOf(join(ROOT, 'fallback')).files.find((name) => name.endsWith('.wasm'))));
   tls = makeCertificates(join(DIR, 'tls'));
   server = await startServer(SERVER, {dir: join(DIR, SERVER), root: ROOT, tls});
   browser = await launchBrowser({
@@ -347,6 +353,15 @@ describe(
           new RegExp(`^WARNING: security headers to set on the drill's folder: ${
               names.map((name) => `${name}: [^;]+`).join('; ')}\\.$`);
       const SECURITY = ['Referrer-Policy', 'Content-Security-Policy', 'Permissions-Policy'];
+      // The fallback's page in place of the WebAssembly it lacks.
+      const FALLBACK = new RegExp(
+          '^PROBLEM: index\\.\\w+\\.wasm \\(\\d+ bytes, text/html, .*\\): the server answered ' +
+          'with a page of its own \\(text/html\\) in its place: the file is not there; ' +
+          'upload every file');
+      // A file sent as text/plain under nosniff, as the check names it, and what the browser does.
+      const refused = (file, does) => new RegExp(
+          `^PROBLEM: ${file} \\(\\d+ bytes, text/plain, .*\\): sent as text/plain with ` +
+          `"X-Content-Type-Options: nosniff": the browser refuses to ${does}`);
       const CHECKS = [
         {
           folder: 'drill',
@@ -377,6 +392,33 @@ describe(
           ],
         },
         {
+          folder: 'nosniff',
+          problems: [
+            refused(
+                MISTYPED.nosniff,
+                'run it, so the drill never starts; send it as text/javascript\\.$'),
+          ],
+          warnings: [toSet(...SECURITY, 'Strict-Transport-Security'), ...WHOLE_AT_EACH_VISIT],
+        },
+        {
+          folder: 'unstyled',
+          problems: [
+            refused(
+                MISTYPED.unstyled,
+                'apply it, so the drill\'s screen is laid out without it and cannot be read; ' +
+                    'send it as text/css\\.$'),
+          ],
+          warnings: [toSet(...SECURITY, 'Strict-Transport-Security'), ...WHOLE_AT_EACH_VISIT],
+        },
+        {
+          folder: 'fallback',
+          problems: [FALLBACK],
+          warnings: [
+            toSet('X-Content-Type-Options', ...SECURITY, 'Strict-Transport-Security'),
+            ...WHOLE_AT_EACH_VISIT,
+          ],
+        },
+        {
           folder: 'drill',
           http: true,
           problems: [],
@@ -385,6 +427,17 @@ describe(
             /^WARNING: this browser keeps no service worker here/,
           ],
           oks: [/^OK: the security headers are set\.$/],
+        },
+        {
+          folder: 'fallback',
+          http: true,
+          problems: [FALLBACK],
+          warnings: [
+            /^WARNING: not a secure context \(plain http from a host name\)/,
+            /^WARNING: this browser keeps no service worker here/,
+            toSet('X-Content-Type-Options', ...SECURITY),
+            ...WHOLE_AT_EACH_VISIT,
+          ],
         },
         {
           folder: 'cached',
@@ -413,10 +466,11 @@ describe(
                 await page.$$eval('#report li', (items) => items.map((item) => item.textContent));
             // Beside the faults made here, a server's own defaults may send a type other than
             // the build's (nginx's and Apache's the manifest as another), which the check names
-            // too.
+            // too, as a file the drill copes with.
             const matching = (kind, patterns) => {
-              const said =
-                  lines.filter((line) => line.startsWith(kind) && !/: sent as /.test(line));
+              const said = lines.filter(
+                  (line) => line.startsWith(kind) &&
+                      !/^WARNING: [^:]+: sent as [^,]+, not [^ ]+ \(the drill copes/.test(line));
               assert.equal(said.length, patterns.length, `${kind} in:\n${lines.join('\n')}`);
               for (const pattern of patterns) {
                 assert.ok(
@@ -461,6 +515,56 @@ describe(
           await context.close();
         }
       });
+
+      // What check.html calls a problem on the folders with a file mistyped under nosniff, in the
+      // browser itself: its script refused, the drill never starts and its page says so; its style
+      // sheet refused, it starts, its console measured a character wide, the prompt unreadable.
+      const REFUSED = [
+        {
+          folder: 'nosniff',
+          what: 'never starts, and says so, with its script',
+          refusal: /^Refused to execute script .*\('text\/plain'\) is not executable/,
+          shows: (page) => page.waitForFunction(
+              () => {
+                const word = document.getElementById('not-started');
+                return word && getComputedStyle(word).opacity === '1' &&
+                    /If this stays, the drill did not start in this browser\.[^]*check\.html/.test(
+                        word.textContent.replace(/\s+/g, ' '));
+              },
+              {timeout: 10000, polling: 100}),
+        },
+        {
+          folder: 'unstyled',
+          what: 'starts with a screen that cannot be read, with its style sheet',
+          refusal: /^Refused to apply style .*\('text\/plain'\) is not a supported stylesheet/,
+          shows: async (page) => {
+            await waitForLoggedPrompt(page);
+            const lines = await screenLines(page);
+            assert.ok(Math.max(...lines.map((line) => line.length)) <= 1, lines.join('\n'));
+          },
+        },
+      ];
+      for (const {folder, what, refusal, shows} of REFUSED) {
+        it(`${what} sent as text/plain under nosniff`, async () => {
+          const file = new RegExp(`^${MISTYPED[folder]}$`);
+          const name = workerOf(join(ROOT, folder)).files.find((name) => file.test(name));
+          const sent = await headersOf(`/${folder}/${name}`);
+          assert.deepEqual(
+              [sent['content-type'], sent['x-content-type-options']], ['text/plain', 'nosniff']);
+          const context = await browser.createBrowserContext();
+          try {
+            const page = await context.newPage();
+            const said = [];
+            page.on('console', (message) => said.push(message.text()));
+            await page.goto(`${server.url}${folder}/`);
+            await shows(page);
+            assert.ok(
+                said.some((text) => refusal.test(text) && text.includes(name)), said.join('\n'));
+          } finally {
+            await context.close();
+          }
+        });
+      }
 
       it('plays over plain http from a host name, with no worker: not a secure context',
          async () => {

@@ -19,11 +19,24 @@ export const HOST = 'school.test';
 
 // What each folder of the server is: with IT's snippet, and what the school adds.
 // moved: index.html redirected (301) to the folder; policy: no snippet, and the school's policy
-// header; cached: no snippet, and a year's caching of every file.
-export const FOLDERS = ['drill', 'moved', 'upload', 'policy', 'cached'];
+// header; cached: no snippet, and a year's caching of every file; nosniff and unstyled: no
+// snippet, the school's "X-Content-Type-Options: nosniff" for the folder, and one file of it sent
+// as text/plain (MISTYPED); fallback: no snippet, and any file it lacks answered 200 with its
+// index.html, as a single-page app's fallback does.
+export const FOLDERS =
+    ['drill', 'moved', 'upload', 'policy', 'cached', 'nosniff', 'unstyled', 'fallback'];
 const WITH_SNIPPET = ['drill', 'moved', 'upload'];
 export const SCHOOL_POLICY = 'default-src \'self\'';
 const YEAR = 'public, max-age=31536000, immutable';
+// The file each of those folders sends as text/plain under nosniff, as a regular expression of its
+// name that every server's configuration takes as it is: the drill's script, and its style sheet.
+export const MISTYPED = {
+  nosniff: 'index\\.[0-9a-f]+\\.js',
+  unstyled: 'style\\.[0-9a-f]+\\.css',
+};
+const mistyped = (each) => Object.entries(MISTYPED)
+                               .map(([folder, file]) => each(folder, `^/${folder}/${file}$`))
+                               .join('\n');
 
 // A certificate authority and the server's certificate it signs, in folder; spki is the base64
 // SHA-256 of the server's public key, which chromium is told to trust.
@@ -96,6 +109,14 @@ http {
     if ($request_uri ~ "^/moved/index\\.html(\\?|$)") { return 301 /moved/; }
     location /policy/ { add_header Content-Security-Policy "${SCHOOL_POLICY}" always; }
     location /cached/ { add_header Cache-Control "${YEAR}" always; }
+${mistyped((folder, path) => `
+    location /${folder}/ { add_header X-Content-Type-Options "nosniff" always; }
+    location ~ "${path}" {
+      types { }
+      default_type text/plain;
+      add_header X-Content-Type-Options "nosniff" always;
+    }`)}
+    location /fallback/ { try_files $uri $uri/ /fallback/index.html; }
 ${WITH_SNIPPET.map((folder) => snippet('nginx', folder)).join('\n')}
   }
 }
@@ -142,10 +163,19 @@ RewriteRule ^ /moved/ [R=301,L]
 <Location "/cached/">
   Header always set Cache-Control "${YEAR}"
 </Location>
+${mistyped((folder, path) => `<Location "/${folder}/">
+  Header always set X-Content-Type-Options "nosniff"
+</Location>
+<LocationMatch "${path}">
+  ForceType text/plain
+</LocationMatch>`)}
+<Location "/fallback/">
+  FallbackResource /fallback/index.html
+</Location>
 ${WITH_SNIPPET.map((folder) => snippet('apache', folder)).join('\n')}
 `,
   lighttpd: ({dir, root, port, httpPort, tls}) => `
-server.modules = ("mod_openssl", "mod_setenv", "mod_redirect", "mod_deflate")
+server.modules = ("mod_openssl", "mod_setenv", "mod_redirect", "mod_rewrite", "mod_deflate")
 server.document-root = "${root}"
 server.bind = "127.0.0.1"
 server.port = ${httpPort}
@@ -168,6 +198,13 @@ $HTTP["url"] =~ "^/policy/" {
 $HTTP["url"] =~ "^/cached/" {
   setenv.set-response-header = ("Cache-Control" => "${YEAR}")
 }
+${mistyped((folder, path) => `$HTTP["url"] =~ "^/${folder}/" {
+  setenv.set-response-header = ("X-Content-Type-Options" => "nosniff")
+}
+$HTTP["url"] =~ "${path}" {
+  mimetype.assign = ("" => "text/plain")
+}`)}
+url.rewrite-if-not-file = ("^/fallback/" => "/fallback/index.html")
 ${WITH_SNIPPET.map((folder) => snippet('lighttpd', folder)).join('\n')}
 `,
   // Caddy's own redirect of http to https and its certificates of its own are left out: the
@@ -181,6 +218,12 @@ ${WITH_SNIPPET.map((folder) => snippet('lighttpd', folder)).join('\n')}
   redir /moved/index.html /moved/ 301
   header /policy/* Content-Security-Policy "${SCHOOL_POLICY}"
   header /cached/* Cache-Control "${YEAR}"
+${mistyped((folder, path) => `  header /${folder}/* X-Content-Type-Options "nosniff"
+  @${folder}-mistyped path_regexp ${path}
+  header @${folder}-mistyped Content-Type "text/plain"`)}
+  route /fallback/* {
+    try_files {path} /fallback/index.html
+  }
 ${WITH_SNIPPET.map((folder) => snippet('caddy', folder)).join('\n')}`;
     return `{
   admin off
