@@ -9,6 +9,7 @@ import {consoleLog as openLog} from '../../platform/web/console/log.js';
 // The log of a page loaded or still loading, its entries as lists of lines, and its timers, run
 // by the test: each {run, milliseconds}.
 function consoleLog({keptLines = 400, loaded = true} = {}) {
+  const clock = {now: 0};
   const entries = [];
   const timers = [];
   const onLoad = [];
@@ -23,6 +24,7 @@ function consoleLog({keptLines = 400, loaded = true} = {}) {
       defaultView: {
         addEventListener: (type, listener) => type === 'load' && onLoad.push(listener),
         setTimeout: (run, milliseconds) => timers.push({run, milliseconds}),
+        Date: {now: () => clock.now},
       },
     },
   };
@@ -36,7 +38,7 @@ function consoleLog({keptLines = 400, loaded = true} = {}) {
   const load = () => onLoad.forEach((listener) => listener());
   // The drill gives the page back: the microtasks queued by what it wrote run.
   const pageBack = () => new Promise((resolve) => setImmediate(resolve));
-  return {log, write, logged, timers, load, pageBack};
+  return {log, write, logged, timers, load, pageBack, clock};
 }
 
 const GREETING = '\n  Hello.\n\n  How big is the biggest sum (4-99)? ';
@@ -129,3 +131,31 @@ test('an entry that repeats the one before differs from it, but in no word', asy
       texts.map((text) => text.trimEnd()),
       ['Right!\n2  +  2  =', 'Right!\n2  +  2  =', 'Right!\n2  +  2  =', 'Right!\n1  +  3  =']);
 });
+
+test(
+    'what was logged as the window went and while it was away is given again once back',
+    async () => {
+      const {log, write, timers, pageBack, clock} = consoleLog();
+      timers[0].run();
+      const entry = async (text, at) => {
+        clock.now = at;
+        write(text);
+        await pageBack();
+      };
+      await entry('\n  Right!\n\n    1  +  1  =  ', 4800);
+      await entry('\n  Sorry, 1 plus 1 equals 2\n', 5000);
+      // The window goes a moment after the verdict; the next problem comes while it is away.
+      clock.now = 5200;
+      log.away();
+      await entry('\n    3  +  0  =  ', 9000);
+      clock.now = 9500;
+      log.away();  // still away: the first time counts
+      assert.deepEqual(log.back(), ['Sorry, 1 plus 1 equals 2', '3  +  0  =']);
+      assert.deepEqual(log.back(), [], 'given once');
+      // Away long after the last entry, and back with nothing new: nothing again.
+      await entry('\n  Right!\n\n    2  +  2  =  ', 12000);
+      clock.now = 13500;
+      log.away();
+      clock.now = 20000;
+      assert.deepEqual(log.back(), []);
+    });

@@ -21,8 +21,10 @@ const indexOf = (haystack, needle, from = 0) => {
 
 // What of lines was not heard as it should be, against the utterances in the order spoken: each
 // line's words, together, after the line before's, and a line's words not heard again beyond the
-// words each line was heard as. An empty list when every line was heard once and in order.
-export function unheard(lines, utterances) {
+// words each line was heard as. An empty list when every line was heard once and in order. The
+// lines givenAgain (those the page tells again when its window is back) may each be heard once
+// more.
+export function unheard(lines, utterances, {givenAgain = []} = {}) {
   const heard = [];
   const edges = new Set();
   for (const text of utterances) {
@@ -65,7 +67,8 @@ export function unheard(lines, utterances) {
         ++elsewhere;
       }
     }
-    if (elsewhere > placesLeft) {
+    const again = givenAgain.filter((line) => words(line).join(' ') === key).length;
+    if (elsewhere > placesLeft + again) {
       faults.push(`heard again: ${JSON.stringify(key)}`);
     }
   }

@@ -59,8 +59,28 @@ test('what was heard is judged against the log\'s lines', () => {
       said: ['Hello there my friend. 3 4', 'Right! 2 2', 'Right! 5 1'],
       faults: ['heard out of order: "Right!"', 'heard out of order: "2  +  2  ="']
     },
+    // A verdict heard as the window went, and told again once it was back with the problem
+    // written meanwhile: once more is allowed for the lines told again, and no more.
+    {
+      said: [
+        'Hello there my friend. 3 4', 'Sorry, 3 plus 4 equals 5', 'Frame.',
+        'Sorry, 3 plus 4 equals 5 2 2'
+      ],
+      lines: ['Hello there my friend.', '3  +  4  =', 'Sorry, 3 plus 4 equals 5', '2  +  2  ='],
+      givenAgain: ['Sorry, 3 plus 4 equals 5', '2  +  2  ='],
+      faults: []
+    },
+    {
+      said: [
+        'Hello there my friend. 3 4', 'Sorry, 3 plus 4 equals 5', 'Sorry, 3 plus 4 equals 5',
+        'Sorry, 3 plus 4 equals 5 2 2'
+      ],
+      lines: ['Hello there my friend.', '3  +  4  =', 'Sorry, 3 plus 4 equals 5', '2  +  2  ='],
+      givenAgain: ['Sorry, 3 plus 4 equals 5', '2  +  2  ='],
+      faults: ['heard again: "sorry 3 4 5"']
+    },
   ];
-  for (const {said, faults, lines: logged = lines} of cases) {
-    assert.deepEqual(unheard(logged, said), faults, said.join(' | '));
+  for (const {said, faults, lines: logged = lines, givenAgain} of cases) {
+    assert.deepEqual(unheard(logged, said, {givenAgain}), faults, said.join(' | '));
   }
 });

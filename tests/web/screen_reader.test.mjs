@@ -118,11 +118,17 @@ describe(`Orca in ${ENGINE}${WINDOW_MANAGER ? ' under a window manager' : ''}`, 
         const echoes = new Set();
         const withoutEchoes = (utterances) => utterances.filter((_, at) => !echoes.has(at));
         const spokenNow = () => withoutEchoes(reader.spoken());
+        // What the page tells again as its window comes back.
+        const givenAgain = [];
         const heard = (lines) =>
             reader
                 .waitForSpoken(
-                    (utterances) => unheard(lines, withoutEchoes(utterances)).length === 0, 15000)
-                .catch(() => assert.fail(report(unheard(lines, spokenNow()), lines, spokenNow())));
+                    (utterances) =>
+                        unheard(lines, withoutEchoes(utterances), {givenAgain}).length === 0,
+                    15000)
+                .catch(
+                    () => assert.fail(
+                        report(unheard(lines, spokenNow(), {givenAgain}), lines, spokenNow())));
 
         await heard(await waitForLogOf(page, (lines) => lines.at(-1) === dialogue.PROMPT.trim()));
         // A biggest sum of 4 has few problems, so that one comes again right after itself.
@@ -175,6 +181,21 @@ describe(`Orca in ${ENGINE}${WINDOW_MANAGER ? ' under a window manager' : ''}`, 
             });
           }
           await reader.type(`${answer === 'wrong' ? sum + 1 : sum}\n`);
+          // The wrong answer typed as another window takes the focus, which it keeps past the
+          // pause, so that the next problem is written while it is away; then the focus back. The
+          // verdict and the problem are told again then, and may be heard twice so.
+          if (WINDOW_MANAGER && answer === 'wrong') {
+            const elsewhere = await browser.newPage({type: 'window'});
+            await sleep(5000);
+            await elsewhere.close();
+            await reader.activate();
+            const written = await logLinesOf(page);
+            givenAgain.push(...written.slice(written.lastIndexOf(said('WRONG', {
+              first: problem.first,
+              second: problem.second,
+              sum,
+            }))));
+          }
           // The verdict and the next problem.
           await heard(await waitForLogOf(page, (lines) => lines.filter(isProblem).length > before));
         }
@@ -223,7 +244,7 @@ describe(`Orca in ${ENGINE}${WINDOW_MANAGER ? ' under a window manager' : ''}`, 
         judged(
             late, opening(said('LATE', {seconds: 6}).replace(/\W+$/, ''), 8),
             'the late answer was not judged late');
-        const faults = unheard(lines, spoken);
+        const faults = unheard(lines, spoken, {givenAgain});
         assert.deepEqual(faults, [], report(faults, lines, spoken));
         t.diagnostic(`played in ${Date.now() - started} ms; Orca said:\n${
             spoken.map((text) => JSON.stringify(text)).join('\n')}`);

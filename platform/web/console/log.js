@@ -29,11 +29,21 @@ export function consoleLog(log, keptLines) {
   // which no voice speaks.
   let lastText = '';
 
+  // A screen reader gives no news of a live region in a window that is not the active one, and
+  // may not yet have taken an entry added just before the window went: the last entry added a
+  // moment before the window went away, and those added until it is back, are given again then.
+  const JUST_BEFORE = 1000;
+  let recent = [];  // each {text, at}, at the page's Date.now()
+  let awaySince = null;
+
   function addEntry(written) {
     const entry = page.createElement('p');
     const text = written.join('\n');
     lastText = text === lastText ? `${text} ` : text;
     entry.textContent = lastText;
+    const at = view.Date.now();
+    recent = recent.filter((added) => awaySince !== null || at - added.at <= JUST_BEFORE);
+    recent.push({text, at});
     log.append(entry);
     entryLines.push(written.length);
     loggedLines += written.length;
@@ -88,5 +98,19 @@ export function consoleLog(log, keptLines) {
       }
     },
     finish: finishEntry,
+    // The window has gone: another took the focus.
+    away() {
+      if (awaySince === null) {
+        awaySince = view.Date.now();
+        recent = recent.slice(-1).filter((added) => awaySince - added.at <= JUST_BEFORE);
+      }
+    },
+    // The window is back: the texts of the entries added from just before it went, oldest first.
+    back() {
+      const missed = awaySince === null ? [] : recent.map((added) => added.text);
+      awaySince = null;
+      recent = [];
+      return missed;
+    },
   };
 }

@@ -383,13 +383,29 @@ export function openConsoleWindow() {
   let fieldHadFocus = false;
   function onWindowBlur() {
     fieldHadFocus = document.activeElement === keyboard;
+    consoleLog.away();
   }
 
+  // What the drill wrote as the window went and while it was away is told again through the
+  // page's status once it is back and the screen reader has said where the focus is: a learner
+  // whose window another took as a verdict came hears it, and the problem after it. The text ends
+  // in a blank, so that it is never word for word a live text the screen reader had just before.
+  const BACK_SETTLED = 500;
+  const TOLD_SHOWN = 5000;
   function onWindowFocus() {
     if (rules.windowFocusRefocuses(
             {running: state === 'running', fieldHadFocus, textSelected: textSelected()})) {
       keyboard.blur();
       keyboard.focus({preventScroll: true});
+    }
+    const missed = consoleLog.back();
+    if (missed.length > 0) {
+      setTimeout(() => {
+        pageStatus.textContent = `${missed.join('\n')} `;
+        setTimeout(() => {
+          pageStatus.textContent = '';
+        }, TOLD_SHOWN);
+      }, BACK_SETTLED);
     }
   }
 
