@@ -2,8 +2,10 @@
 // console's text read back. Every wait has a deadline, and a failed wait shows the console.
 
 import assert from 'node:assert/strict';
+import {execFileSync} from 'node:child_process';
 import {mkdirSync, readFileSync, writeFileSync} from 'node:fs';
 import {createServer} from 'node:http';
+import {createServer as createSecureServer} from 'node:https';
 import {join} from 'node:path';
 import {setTimeout as sleep} from 'node:timers/promises';
 import {fileURLToPath} from 'node:url';
@@ -64,12 +66,18 @@ export const BROWSER = process.env.ADDITION_DRILL_BROWSER ?? 'chromium';
 // learner's does. fonts: the font sizes a learner may set in the browser's settings, in CSS
 // pixels: minimum, the least any text is drawn at, and standard, the size of text the page does
 // not size (16 unless set); each engine keeps them its own way. args are chromium's, beside its
-// own.
-export async function launchBrowser({userDataDir, fonts, args: more = []} = {}) {
+// own. trusted, {ca, spki} of makeCertificates (servers.mjs), has chromium and firefox trust the
+// tests' https server; firefox keeps the trust in its profile, so it needs a userDataDir.
+export async function launchBrowser({userDataDir, fonts, args: more = [], trusted} = {}) {
   if (BROWSER === 'webkit') {
     return (await import('./webkit_driver.mjs')).launch({userDataDir, fonts});
   }
   if (BROWSER === 'firefox') {
+    if (trusted) {
+      const nss = (...args) => execFileSync('certutil', ['-d', `sql:${userDataDir}`, ...args]);
+      nss('-N', '--empty-password');
+      nss('-A', '-n', 'addition-drill tests', '-t', 'C,,', '-i', trusted.ca);
+    }
     return puppeteer.launch({
       browser: 'firefox',
       executablePath: process.env.ADDITION_DRILL_FIREFOX ?? '/usr/bin/firefox-esr',
@@ -91,7 +99,10 @@ export async function launchBrowser({userDataDir, fonts, args: more = []} = {}) 
     writeFileSync(
         join(userDataDir, 'Default', 'Preferences'), JSON.stringify({webkit: {webprefs}}));
   }
-  const args = ['--no-first-run', '--no-default-browser-check', ...more];
+  const args = [
+    '--no-first-run', '--no-default-browser-check',
+    ...(trusted ? [`--ignore-certificate-errors-spki-list=${trusted.spki}`] : []), ...more
+  ];
   // Chromium's sandbox refuses to run as root; any other user keeps it.
   if (process.getuid?.() === 0) {
     args.push('--no-sandbox');
@@ -141,9 +152,12 @@ export const chromiumOnly = (reason) =>
 // of the addresses whose bytes are changed on the way; cut, of those whose connection is cut
 // halfway through the body; loop, of those redirected to themselves. signIn, {user, password},
 // asks for them with each request (HTTP basic), refused lists the paths asked for without.
-export async function serveSite(folder) {
+// With tls
+// ({cert, key} of makeCertificates, servers.mjs) it serves https, as a school's server does:
+// firefox heeds "immutable" over https only.
+export async function serveSite(folder, {tls} = {}) {
   const held = new Set();
-  const server = createServer((request, response) => {
+  const serve = (request, response) => {
     const path = new URL(request.url, 'http://127.0.0.1').pathname;
     const file = join(folder, path === '/' ? 'index.html' : path);
     if (site.answer === 'never') {
@@ -196,10 +210,13 @@ export async function serveSite(folder) {
     } catch {
       response.writeHead(404).end();
     }
-  });
+  };
+  const server = tls ?
+      createSecureServer({cert: readFileSync(tls.cert), key: readFileSync(tls.key)}, serve) :
+      createServer(serve);
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   const site = {
-    url: `http://127.0.0.1:${server.address().port}/`,
+    url: `${tls ? 'https' : 'http'}://127.0.0.1:${server.address().port}/`,
     answer: 'files',
     sent: [],
     refused: [],

@@ -33,6 +33,7 @@ import {
   waitForScreen,
   watchPolicy
 } from './drill_page.mjs';
+import {makeCertificates} from './servers.mjs';
 import {
   assertServed,
   asServed,
@@ -390,6 +391,41 @@ describe(`the site, installed (${BROWSER})`, () => {
           }
         });
   }
+
+  // A year's caching, immutable, of every file, sw.js among them, over https, which firefox alone
+  // heeds: it takes its copy of sw.js as it is, and its own look for a newer build asks the server
+  // nothing, but the worker's asks past it. WebKit is served plain http here: its driver cannot be
+  // told to trust the tests' certificate.
+  it('takes a new build within two visits with every file cached a year, immutable, over https',
+     orSkip(async () => {
+       const folder = tempFolder();
+       const profile = tempFolder();
+       const certificates = tempFolder();
+       cpSync(SITE, folder, {recursive: true});
+       cpSync(SITE_FILES, `${folder}-files`, {recursive: true});
+       const tls = BROWSER === 'webkit' ? undefined : makeCertificates(certificates);
+       const site = await serveSite(folder, {tls});
+       site.headers['Cache-Control'] = 'public, max-age=31536000, immutable';
+       let own;
+       try {
+         own = await launchBrowser({userDataDir: profile, trusted: tls});
+         const page = await openDrill(own, site.url, {}, {inBrowsersOwn: true});
+         await controlled(page);
+         await buildKept(page, workerOf(folder));
+         rebuild(folder, ...Object.values(GREETING));
+         await visit(page);
+         await buildKept(page, workerOf(folder));
+         await visit(page);
+         await waitForScreen(page, (text) => text.includes(GREETING.to));
+         await assertSound(page);
+       } finally {
+         await own?.close();
+         await site.close();
+         for (const made of [folder, `${folder}-files`, profile, certificates]) {
+           rmSync(made, {recursive: true, force: true});
+         }
+       }
+     }));
 
   it('reaches a visit after the browser is started again with a new build within one visit',
      orSkip(async () => {

@@ -89,36 +89,47 @@ function fakeCaches() {
 // A server of the site's files, with the browser's HTTP cache before it: answer(file) may give
 // {status}, {text} of other bytes, or {redirected: true}. Each request reaching the server is
 // counted, with its cache mode. The HTTP cache keeps each file's text, or an error's {status} as
-// a server's max-age keeps it.
+// a server's max-age keeps it, and the caching (Cache-Control) the server sent it with; a request
+// only-if-cached is answered from it alone, or fails as a browser's does.
 function fakeServer(texts) {
   const server = {
     texts: {...texts},
     answer: () => ({}),
+    caching: '',
     httpCache: new Map(),
+    cachedWith: new Map(),
     requests: [],
     fetch: async (request) => {
       const file = request.url.slice(SCOPE.length);
-      if (request.cache === 'default' && server.httpCache.has(file)) {
+      if (['default', 'only-if-cached'].includes(request.cache) && server.httpCache.has(file)) {
         const kept = server.httpCache.get(file);
-        return typeof kept === 'string' ? new Response(kept) :
+        const headers = {'Cache-Control': server.cachedWith.get(file) ?? ''};
+        return typeof kept === 'string' ? new Response(kept, {headers}) :
                                           new Response('', {status: kept.status});
+      }
+      if (request.cache === 'only-if-cached') {
+        throw new TypeError('not in the HTTP cache');
       }
       server.requests.push(`${file} ${request.cache}`);
       const {status = 200, text = server.texts[file], redirected = false} = server.answer(file);
       if (status !== 200 || text === undefined) {
         return new Response('', {status: text === undefined ? 404 : status});
       }
-      const response = new Response(text, {headers: {'Content-Type': 'application/octet-stream'}});
+      const response = new Response(text, {
+        headers: {'Content-Type': 'application/octet-stream', 'Cache-Control': server.caching},
+      });
       Object.defineProperty(response, 'redirected', {value: redirected});
       server.httpCache.set(file, text);
+      server.cachedWith.set(file, server.caching);
       return response;
     },
   };
   return server;
 }
 
-// A worker of a build on a shared cache storage and server, with the pages open.
-function worker(build, {caches, server, open = new Set()}) {
+// A worker of a build on a shared cache storage and server, with the pages open; updates counts
+// its asks for the registration's update.
+function worker(build, {caches, server, open = new Set(), updates = []}) {
   return workerRules({
     caches,
     fetch: server.fetch,
@@ -126,6 +137,7 @@ function worker(build, {caches, server, open = new Set()}) {
     scope: SCOPE,
     build: build.name,
     files: build.files,
+    update: async () => updates.push('update'),
   });
 }
 
@@ -385,4 +397,48 @@ describe('the service worker\'s answers', () => {
     assert.equal(await ask(rules, '', {navigate: true, resultingClientId: 'p1'}), null);
     assert.ok(!(await caches.has(rules.CACHE)), 'an empty cache made');
   });
+});
+
+// The worker's own look at a visit, beside the browser's: sw.js fetched past the HTTP cache only
+// where the copy there is marked immutable, which firefox then trusts over the server, and the
+// update asked for only where what came differs, from the HTTP cache then holding it.
+describe('the service worker\'s look for a newer build', () => {
+  const YEAR = 'public, max-age=31536000, immutable';
+  const CASES = [
+    {what: 'kept immutable, a new build up', caching: YEAR, asked: ['sw.js reload'], updated: true},
+    {what: 'kept immutable, the same build up', caching: YEAR, same: true, asked: ['sw.js reload']},
+    {
+      what: 'kept immutable, the server mid-deploy',
+      caching: YEAR,
+      answer: {status: 503},
+      asked: ['sw.js reload'],
+    },
+    {what: 'kept with no-cache', caching: 'no-cache', asked: []},
+    {what: 'kept immutable beside no-cache', caching: `${YEAR}, no-cache`, asked: []},
+    {what: 'kept a year, not immutable', caching: 'public, max-age=31536000', asked: []},
+    {what: 'kept with no caching sent', caching: '', asked: []},
+    {what: 'not in the HTTP cache', caching: YEAR, evicted: true, asked: []},
+  ];
+  for (const {what, caching, same, answer = {}, evicted, asked, updated = false} of CASES) {
+    it(`${what}: ${updated ? 'updates' : 'leaves it'}, asking the server ${asked.length}`,
+       async () => {
+         const server = fakeServer({...A.texts, 'sw.js': 'worker a'});
+         server.caching = caching;
+         await server.fetch(new Request(`${SCOPE}sw.js`));
+         if (evicted) {
+           server.httpCache.clear();
+         }
+         server.texts['sw.js'] = same ? 'worker a' : 'worker b';
+         server.answer = (file) => file === 'sw.js' ? answer : {};
+         server.requests = [];
+         const updates = [];
+         const rules = worker(A, {caches: fakeCaches(), server, updates});
+         assert.equal(await rules.lookForNewer(), updated);
+         assert.deepEqual(server.requests, asked);
+         assert.equal(updates.length, updated ? 1 : 0);
+         if (updated) {
+           assert.equal(server.httpCache.get('sw.js'), 'worker b', 'the update reads the new one');
+         }
+       });
+  }
 });

@@ -15,6 +15,7 @@ const rules = workerRules({
   scope: self.registration.scope,
   build,
   files,
+  update: () => self.registration.update(),
 });
 
 self.addEventListener('install', (event) => {
@@ -36,6 +37,9 @@ self.addEventListener('fetch', (event) => {
   const {request} = event;
   if (!rules.answers(request)) {
     return;
+  }
+  if (request.mode === 'navigate') {
+    event.waitUntil(rules.lookForNewer().catch(() => {}));
   }
   event.respondWith(
       (async () => (await rules.respond(

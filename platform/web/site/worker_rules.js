@@ -1,8 +1,9 @@
 // The service worker's choices, over the few calls of the browser's it needs, passed in: its cache
 // storage (match in a named cache, has, open, keys, delete; and a cache's put, match, keys,
 // delete), fetch, the ids of the
-// pages open and the worker's scope. sw.js is service_worker.js, which hands it the browser's own,
-// bundled with this; the unit tests hand it a cache and a server of their own.
+// pages open, the worker's scope and its registration's update. sw.js is service_worker.js, which
+// hands it the browser's own, bundled with this; the unit tests hand it a cache and a server of
+// their own.
 //
 // It keeps the site's files so that the drill plays with the network gone, a build at a time, so
 // that a page never runs with the files of two builds. A build's files go into a cache named
@@ -12,7 +13,7 @@
 // takes over from the next visit on. It keeps nothing else: nothing the learner types, no score,
 // nothing between visits but the program's files and which build each open page came from.
 
-export function workerRules({caches, fetch, openPages, scope, build, files}) {
+export function workerRules({caches, fetch, openPages, scope, build, files, update}) {
   // The scope is in the caches' names, so that two copies of the site on one origin (as a school's
   // /drill/ and a trial of the next build beside it) keep out of each other's way.
   const scopeUrl = new URL(scope);
@@ -223,5 +224,46 @@ export function workerRules({caches, fetch, openPages, scope, build, files}) {
                  source: {cacheName: CACHE},
                }));
 
-  return {CACHE, PAGES, PREFIX, install, activate, answers, siteFile, respond, tidy, staticRoutes};
+  // The browser's own look for a newer build at each visit asks for sw.js past the HTTP cache, but
+  // firefox, over https, takes a copy there marked immutable (and not no-cache) as it is for as
+  // long as it is fresh, a year on some servers, and asks the server nothing. So a visit under such
+  // caching fetches sw.js itself with cache 'reload' ('no-cache' is not enough for firefox), which
+  // puts what came in the HTTP cache in place of the old copy, and asks for the update only where
+  // it differs, which then reads it there. Under any other caching the browser's own look reaches
+  // the server, and this asks nothing of it: the copy is looked at in the HTTP cache alone (WebKit,
+  // where it has none, asks the server instead). Whether it asked for the update.
+  async function lookForNewer() {
+    const worker = address('sw.js');
+    const kept = await fetch(new Request(worker, {cache: 'only-if-cached', mode: 'same-origin'}))
+                     .catch(() => null);
+    const caching = kept?.ok ? kept.headers.get('Cache-Control') ?? '' : '';
+    if (!/immutable/i.test(caching) || /no-cache/i.test(caching)) {
+      return false;
+    }
+    // Read whole, so that the HTTP cache keeps it.
+    const [before, now] = await Promise.all([
+      kept.text(),
+      fetch(new Request(worker, {cache: 'reload'}))
+          .then((response) => response.ok ? response.text() : null),
+    ]);
+    if (now === null || now === before) {
+      return false;
+    }
+    await update();
+    return true;
+  }
+
+  return {
+    CACHE,
+    PAGES,
+    PREFIX,
+    install,
+    activate,
+    answers,
+    siteFile,
+    respond,
+    tidy,
+    staticRoutes,
+    lookForNewer
+  };
 }
