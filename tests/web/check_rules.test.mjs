@@ -176,26 +176,35 @@ describe('a revalidation of the files asked for again', () => {
   }
 });
 
+// index.html kept long is the old build for a browser with no worker; sw.js only where firefox
+// trusts it, immutable, over its look for a newer build.
 describe('the caching of the files whose names stay', () => {
   const CASES = [
-    ['no-cache', 'no-cache', false],
-    ['none', '', false],
-    ['an hour', 'max-age=3600', false],
-    ['no-cache beside a day', 'no-cache, max-age=86400', false],
-    ['a day', 'public, max-age=86400', true],
-    ['a year, immutable', 'public, max-age=31536000, immutable', true],
+    ['no-cache', 'no-cache', false, false],
+    ['none', '', false, false],
+    ['an hour', 'max-age=3600', false, false],
+    ['no-cache beside a day', 'no-cache, max-age=86400', false, false],
+    ['a day', 'public, max-age=86400', true, false],
+    ['a year', 'public, max-age=31536000', true, false],
+    ['a year, immutable', 'public, max-age=31536000, immutable', true, true],
+    ['a year, immutable, beside no-cache', 'max-age=31536000, immutable, no-cache', true, false],
   ];
-  for (const [what, caching, long] of CASES) {
-    it(`${what}: ${long ? 'warned' : 'fine'}`, () => {
-      for (const name of ['index.html', 'sw.js']) {
-        const verdict =
-            shown(rules.fileVerdict({...FILE, name, type: SENT.type}, {...SENT, caching}));
-        assert.equal(/kept long by browsers/.test(verdict), long, verdict);
-      }
+  const said = (warned) => (warned ? 'warned' : 'fine');
+  for (const [what, caching, long, trusted] of CASES) {
+    it(`${what}: index.html ${said(long)}, sw.js ${said(trusted)}`, () => {
+      const verdict = shown(
+          rules.fileVerdict({...FILE, name: 'index.html', type: SENT.type}, {...SENT, caching}));
+      assert.equal(/kept long by browsers/.test(verdict), long, verdict);
       // A file named by its content may be kept for ever.
       assert.match(shown(rules.fileVerdict(FILE, {...SENT, caching})), /^OK: /);
       const worker = rules.workerFileVerdicts({status: 200, caching, code: ''}).verdicts;
-      assert.equal(worker.some((verdict) => /send it with "no-cache"/.test(verdict.text)), long);
+      const warned = worker.filter((verdict) => verdict.kind === 'warning').map(shown);
+      assert.deepEqual(warned.length, trusted ? 1 : 0, warned.join('\n'));
+      if (trusted) {
+        assert.match(
+            warned[0],
+            /^WARNING: sw\.js is sent with "Cache-Control: .*immutable": firefox, over https, keeps its copy as it is .* the drill's worker asks in its place, fetching sw\.js whole at every visit .* Send it with "no-cache"\.$/);
+      }
     });
   }
 });

@@ -19,10 +19,17 @@ export function buildOf(code) {
   }
 }
 
-// A long caching of a file whose name stays: the browser may keep the old one that long.
+// A long caching of index.html, whose name stays: a browser with no worker may show the old build
+// that long. (sw.js is another matter: see trustedAsImmutable.)
 export const keptLong = (caching) => /immutable/.test(caching) ||
     (/max-age=(\d+)/.test(caching) && Number(caching.match(/max-age=(\d+)/)[1]) > 3600 &&
      !/no-cache/.test(caching));
+
+// A caching under which firefox, over https, takes its copy of sw.js as it is for its max-age, and
+// so never asks the server for a newer build: immutable, without no-cache. Any other caching of
+// sw.js, a year's max-age among them, every browser looks past for a newer build.
+export const trustedAsImmutable = (caching) =>
+    /immutable/i.test(caching) && !/no-cache/i.test(caching);
 
 // Whether the policies a server sends (one header, or several joined by commas) let the page
 // compile WebAssembly: each policy's script-src, or its default-src where it has none, must allow
@@ -142,7 +149,7 @@ export function fileVerdict({name, sha256, type}, sent) {
           `sent as ${sent.type || 'no type'}, not ${type} (the drill copes, other pages may not)`);
     }
   }
-  if ((name === 'index.html' || name === 'sw.js') && keptLong(sent.caching)) {
+  if (name === 'index.html' && keptLong(sent.caching)) {
     warnings.push('kept long by browsers: send it with "Cache-Control: no-cache"');
   }
   if (problems.length) {
@@ -205,9 +212,13 @@ export function workerFileVerdicts({status, type = 'text/javascript', caching, c
         `sw.js is sent as ${type || 'no type'}: a browser registers a service worker only from ` +
             'a script sent as text/javascript, so the drill neither installs nor plays offline.'));
   }
-  if (keptLong(caching)) {
+  if (trustedAsImmutable(caching)) {
     verdicts.push(line(
-        'warning', `sw.js is sent with "Cache-Control: ${caching}": send it with "no-cache".`));
+        'warning',
+        `sw.js is sent with "Cache-Control: ${caching}": firefox, over https, keeps its copy ` +
+            'as it is for that long and does not ask for a newer build itself; the drill\'s ' +
+            'worker asks in its place, fetching sw.js whole at every visit (chromium and WebKit ' +
+            'look past the copy themselves). Send it with "no-cache".'));
   }
   const build = buildOf(code);
   verdicts.push(
