@@ -3,7 +3,7 @@
 
 import assert from 'node:assert/strict';
 import {execFileSync} from 'node:child_process';
-import {mkdirSync, readFileSync, writeFileSync} from 'node:fs';
+import {mkdirSync, readFileSync, statSync, writeFileSync} from 'node:fs';
 import {createServer} from 'node:http';
 import {createServer as createSecureServer} from 'node:https';
 import {join} from 'node:path';
@@ -152,7 +152,9 @@ export const chromiumOnly = (reason) =>
 // of the addresses whose bytes are changed on the way; cut, of those whose connection is cut
 // halfway through the body; loop, of those redirected to themselves. signIn, {user, password},
 // asks for them with each request (HTTP basic), refused lists the paths asked for without.
-// With tls
+// dated, as most servers do, sends each file's Last-Modified (its date on disk) and answers a
+// request that has the file as dated with 304 (sent lists it with no bytes); it then sends no
+// Cache-Control of its own, leaving the browser to guess how long a copy stays fresh. With tls
 // ({cert, key} of makeCertificates, servers.mjs) it serves https, as a school's server does:
 // firefox heeds "immutable" over https only.
 export async function serveSite(folder, {tls} = {}) {
@@ -190,9 +192,16 @@ export async function serveSite(folder, {tls} = {}) {
       const body = readFileSync(file);
       const type = site.type ? site.type(path) : typeOfName(file) ?? 'text/plain';
       const cut = site.cut?.test(path);
+      // The date to the second, as HTTP tells it.
+      const dated = site.dated && new Date(Math.floor(statSync(file).mtimeMs / 1000) * 1000);
+      if (dated && Date.parse(request.headers['if-modified-since']) >= dated.getTime()) {
+        response.writeHead(304, {'Last-Modified': dated.toUTCString(), ...site.headers}).end();
+        site.sent.push({path, bytes: 0});
+        return;
+      }
       response.writeHead(200, {
         ...(type && {'Content-Type': type}),
-        'Cache-Control': 'max-age=3600',
+        ...(dated ? {'Last-Modified': dated.toUTCString()} : {'Cache-Control': 'max-age=3600'}),
         // A cut answer tells its length, so that every engine knows it stopped short.
         ...(cut && {'Content-Length': body.length}),
         ...site.headers,
@@ -221,6 +230,7 @@ export async function serveSite(folder, {tls} = {}) {
     sent: [],
     refused: [],
     headers: {},
+    dated: false,
     type: null,
     status: () => 200,
     // Gone at once, as when the network is: the browser's open connections with it.

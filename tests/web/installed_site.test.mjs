@@ -4,7 +4,7 @@
 // of its own, which it may rebuild from a copy of the site's files as built, and upload over it.
 
 import assert from 'node:assert/strict';
-import {cpSync, mkdtempSync, readdirSync, readFileSync, rmSync} from 'node:fs';
+import {cpSync, mkdtempSync, readdirSync, readFileSync, rmSync, utimesSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
 import {after, before, describe, it} from 'node:test';
@@ -30,6 +30,7 @@ import {
   type,
   waitForLog,
   waitForProblem,
+  waitForPrompt,
   waitForScreen,
   watchPolicy
 } from './drill_page.mjs';
@@ -46,6 +47,7 @@ import {
   rebuild,
   rebuildWorker,
   update,
+  upload,
   visit,
   workerOf
 } from './site_copies.mjs';
@@ -61,14 +63,16 @@ before(async () => {
 });
 after(() => browser?.close());
 
-// A copy of the built site, served, and closed and removed however the test ends. The page the test
-// ends on (its own, unless it says another) reported no error and kept its policy.
-function withSite(name, {inBrowsersOwn, ...options}, test) {
+// A copy of the built site, served, and closed and removed however the test ends; setUp may change
+// the copy and its server before the first visit. The page the test ends on (its own, unless it
+// says another) reported no error and kept its policy.
+function withSite(name, {inBrowsersOwn, setUp, ...options}, test) {
   it(name, options, orSkip(async () => {
        const folder = tempFolder();
        cpSync(SITE, folder, {recursive: true});
        cpSync(SITE_FILES, `${folder}-files`, {recursive: true});
        const site = await serveSite(folder);
+       setUp?.({folder, site});
        let page;
        let last;
        try {
@@ -390,6 +394,63 @@ describe(`the site, installed (${BROWSER})`, () => {
             await waitForScreen(page, (text) => text.includes(to));
           }
         });
+  }
+
+  // Files dated as an upload dates them, and no Cache-Control, as many servers send by default: the
+  // browser keeps a copy of each fresh for a time of its own guess (a tenth of its age), the page
+  // among them, so a page kept from the old build asks for its files by their old names. An upload
+  // that deletes them (rsync --delete) must leave a learner coming back in the same tab a build
+  // that plays, the one kept or the new one: so with the worker, and where the browser keeps no
+  // worker (sw.js missing here), off the HTTP cache alone.
+  const MONTH_AGO = Date.now() / 1000 - 30 * 24 * 3600;
+  const COMINGS = [
+    {how: 'by a link', come: (page, site) => page.goto(site.url)},
+    {how: 'by a reload', come: (page) => page.reload()},
+  ];
+  for (const {how, come} of COMINGS) {
+    for (const worker of [true, false]) {
+      withSite(
+          `plays a whole build coming back ${how}${worker ? '' : ' with no worker'} after an ` +
+              'upload deleted the old build\'s files, on a server that only dates them',
+          {
+            setUp: ({folder, site}) => {
+              site.dated = true;
+              for (const name of readdirSync(folder)) {
+                utimesSync(join(folder, name), MONTH_AGO, MONTH_AGO);
+              }
+              if (!worker) {
+                site.status = (path) => path === '/sw.js' ? 404 : 200;
+              }
+            },
+          },
+          async ({folder, page, site}) => {
+            if (worker) {
+              await controlled(page);
+              await buildKept(page, workerOf(folder));
+            }
+            const builds = [workerOf(folder).files];
+            const bytes = [built(folder, builds[0])];
+            rebuild(folder, ...Object.values(GREETING), {upload: false});
+            upload(folder, {deleting: true}).finish();
+            builds.push(workerOf(folder).files);
+            bytes.push(built(folder, builds[1]));
+            assert.ok(!builds[0].every((file) => builds[1].includes(file)), 'files deleted');
+            for (let visits = 0; visits < 2; ++visits) {
+              await come(page, site);
+              await waitForPrompt(page);
+              const styled = await page.evaluate(
+                  () => [...document.styleSheets].some((sheet) => sheet.cssRules.length > 0));
+              assert.ok(styled, `visit ${visits + 1} is unstyled`);
+              const fresh = (await screen(page)).includes(GREETING.to) ? 1 : 0;
+              // Without the worker the page's own requests are the HTTP cache's to answer.
+              if (worker) {
+                assertServed(
+                    await asServed(page, builds[fresh]), bytes[fresh],
+                    fresh ? 'the new build' : 'the build kept');
+              }
+            }
+          });
+    }
   }
 
   // A year's caching, immutable, of every file, sw.js among them, over https, which firefox alone

@@ -72,8 +72,9 @@ export const makeSite = (files, site) => execFileSync(process.execPath, [MAKE_SI
 // The site made anew from its files as built (the folder's, beside it), and uploaded over the
 // folder served: all at once (its files, then its index.html and sw.js: the names of the files
 // are new, so the old ones stay till then), or in the worst order, sw.js and the files first and
-// index.html last, as a copy may go. finish() copies what is left.
-export function upload(folder, {order = 'files first'} = {}) {
+// index.html last, as a copy may go. finish() copies what is left, and with deleting, then deletes
+// the files the new build has not (the old build's, by their names), as rsync --delete does.
+export function upload(folder, {order = 'files first', deleting = false} = {}) {
   const made = `${folder}-made`;
   makeSite(`${folder}-files`, made);
   const names = readdirSync(made);
@@ -85,6 +86,11 @@ export function upload(folder, {order = 'files first'} = {}) {
     finish: () => {
       copy(steps[1]);
       rmSync(made, {recursive: true, force: true});
+      for (const name of deleting ? readdirSync(folder) : []) {
+        if (!names.includes(name)) {
+          rmSync(join(folder, name));
+        }
+      }
     },
   };
 }
