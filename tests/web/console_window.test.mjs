@@ -314,6 +314,15 @@ async function answerMeasured(page) {
   return {sum, typing, judged: await measure(page)};
 }
 
+// The layout shift the page has had since it began to load, as chromium scores it.
+const layoutShift = (page) =>
+    page.evaluate(() => new Promise((resolve) => {
+                    new PerformanceObserver((list) => {
+                      resolve(list.getEntries().reduce((sum, entry) => sum + entry.value, 0));
+                    }).observe({type: 'layout-shift', buffered: true});
+                    setTimeout(() => resolve(0), 1000);
+                  }));
+
 // What axe-core finds on the page as it stands: every violation, and every item left for a
 // person to review that would be serious or critical.
 async function axeFindings(page) {
@@ -342,6 +351,10 @@ describe(`the drill's page (${FORM})`, () => {
         assert.equal(await page.$eval('#title', (bar) => bar.textContent), 'addition-drill');
         assert.equal(await page.evaluate(() => document.activeElement.id), 'keyboard');
         assert.equal(await startAgainOffered(page), false);
+        // It opened in its final layout: nothing drawn moved as it loaded.
+        if (BROWSER === 'chromium') {
+          assert.equal(await layoutShift(page), 0, 'the layout shifted as the page opened');
+        }
       });
 
   play('refuses a biggest sum out of range, asks again, and takes one in range', async (page) => {

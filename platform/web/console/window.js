@@ -514,6 +514,8 @@ export function openConsoleWindow() {
     frame.classList.toggle('windowed', shape.windowed);
     consoleText.resize(shape.columns, shape.rows);
     draw();
+    // Shown from its first fitting on, so that the page opens in its final layout.
+    frame.classList.add('fitted');
   }
 
   document.addEventListener('keydown', onKeyDown);
