@@ -357,6 +357,41 @@ describe(`the drill's page (${FORM})`, () => {
         }
       });
 
+  play(
+      'starts again below the game before, which Copy and print then hold',
+      {skip: chromiumOnly('the store is read through the copy the DevTools protocol sends')},
+      async (page) => {
+        await type(page, '3\n');
+        await waitForScreen(page, (text) => text.trimEnd().endsWith('(4-99)?'));
+        await pressWithControl(page, 'c');
+        await exitStatus(page);
+        const before = (await screenLines(page)).join('\n').trimEnd();
+        await Promise.all([page.waitForNavigation(), page.click('#start-again')]);
+        await waitForLoggedPrompt(page);
+        await page.evaluate(() => {
+          window.copied = [];
+          document.addEventListener(
+              'copy', (event) => window.copied.push(event.clipboardData.getData('text/plain')));
+        });
+        await pressWithControl(page, 'a');
+        await pressWithControl(page, 'c');
+        const stored = await page.evaluate(() => window.copied.at(-1));
+        const greeting = lines(dialogue.GREETING + dialogue.PROMPT).join('\n').trimEnd();
+        const game = `${
+            lines(
+                dialogue.GREETING + dialogue.PROMPT + '3\n\n' + dialogue.REFUSAL + dialogue.PROMPT)
+                .join('\n')
+                .trimEnd()}`;
+        assert.equal(stored, `${game}\n${greeting}`, 'the game before, then the new one');
+        assert.ok(before.endsWith('(4-99)?'), before);
+        // The log has the new game alone: each line reaches assistive tools once.
+        const logged = await logLines(page);
+        assert.equal(
+            logged.filter((line) => line.startsWith('Hello.')).length, 1, logged.join('\n'));
+        // Nothing of it stays kept for the tab once the new game has it.
+        assert.equal(await page.evaluate(() => sessionStorage.length), 0, 'nothing left kept');
+      });
+
   play('refuses a biggest sum out of range, asks again, and takes one in range', async (page) => {
     await type(page, '3\n');
     const refused = await waitForScreen(

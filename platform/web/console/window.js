@@ -177,6 +177,35 @@ export function openConsoleWindow() {
     titleBar.textContent = title;
   }
 
+  // Start again loads the page anew, as a console window runs the program again: the game before
+  // stays in the store above the new one, for this tab alone, until the store's 400 lines push it
+  // out. Where the browser keeps nothing for the tab, the new game starts on a clear console.
+  const KEPT_GAME = 'addition-drill: the game before';
+  function onStartAgain() {
+    try {
+      sessionStorage.setItem(KEPT_GAME, consoleText.storedText());
+    } catch {
+      // nothing kept: the new game starts alone
+    }
+    location.reload();
+  }
+
+  function keepGameBefore() {
+    let kept = null;
+    try {
+      kept = sessionStorage.getItem(KEPT_GAME);
+      sessionStorage.removeItem(KEPT_GAME);
+    } catch {
+      return;
+    }
+    if (kept) {
+      for (const character of kept) {
+        consoleText.put(character.charCodeAt(0) & 0xff);
+      }
+      consoleText.put(LINE_FEED);
+    }
+  }
+
   // Ctrl+C or Ctrl+Break: the drill ends at once, without an inactive phase. A page cannot close
   // its tab, so it keeps the text and offers to start again.
   function close() {
@@ -529,7 +558,7 @@ export function openConsoleWindow() {
     touchY = null;
   }, {passive: true});
   view.addEventListener('touchmove', onTouchMove, {passive: false});
-  startAgain.addEventListener('click', () => location.reload());
+  startAgain.addEventListener('click', onStartAgain);
   copyAll.addEventListener('click', onCopyAll);
   more.addEventListener('click', onMore);
   document.addEventListener('copy', onCopy);
@@ -566,6 +595,7 @@ export function openConsoleWindow() {
     window.addEventListener('load', cellChanged);
   }
   showTitle(TITLE);
+  keepGameBefore();
   fitToPage();
   keyboard.focus({preventScroll: true});
 
