@@ -152,9 +152,9 @@ test('the text and the view fit each screen\'s room', () => {
   const cellAt = (size) => ({width: 0.6 * size, height: 1.2 * size});
   const drawnAt = (size) =>
       ({size, unspacedWidth: 0.6 * size, unspacedHeight: 1.2 * size, ...cellAt(size)});
-  const fit = (room, inHand, cell = cellAt) => {
-    const sized =
-        rules.textSize({room, drawn: drawnAt(16), rem: 16, inHand, columns: 80, rows: 25});
+  const fit = (room, inHand, cell = cellAt, fullScreen = null) => {
+    const sized = rules.textSize(
+        {room, drawn: drawnAt(16), rem: 16, inHand, columns: 80, rows: 25, fullScreen});
     const shape = rules.viewShape(
         {room, cell: cell(sized.size), sized, inHand, frameRoom: 40, columns: 80, rows: 25});
     return {size: sized.size, ...plain(shape)};
@@ -195,9 +195,20 @@ test('the text and the view fit each screen\'s room', () => {
       'no room', {width: 5, height: 5}, false,
       {size: 16, columns: 1, rows: 1, width: 5, height: 19.2, windowed: false}
     ],
+    // A projector in full screen: the whole 80 by 25 at the largest size that shows it, filling
+    // the screen; zoomed by half as much again since, the text half as large again, and the
+    // columns and rows that fit it.
+    [
+      'a projector in full screen', {width: 1920, height: 1056}, false,
+      {size: 35.2, columns: 80, rows: 25, width: 1690, height: 1056, windowed: false}, 1
+    ],
+    [
+      'a projector in full screen, zoomed 150 %', {width: 1280, height: 704}, false,
+      {size: 35.2, columns: 60, rows: 16, width: 1268, height: 675.84, windowed: false}, 1.5
+    ],
   ];
-  for (const [name, room, inHand, expected] of cases) {
-    const shape = fit(room, inHand);
+  for (const [name, room, inHand, expected, fullScreen = null] of cases) {
+    const shape = fit(room, inHand, cellAt, fullScreen);
     for (const [measure, value] of Object.entries(expected)) {
       assert.ok(
           Math.abs(shape[measure] - value) < 1e-6,

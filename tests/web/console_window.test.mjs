@@ -357,6 +357,48 @@ describe(`the drill's page (${FORM})`, () => {
         }
       });
 
+  // A teacher's projector: Full screen fills it with the whole 80 by 25 at the largest text that
+  // shows it, and the zoom (here the pixel ratio, as a zoom changes it) enlarges it further.
+  play(
+      'fills a projector in full screen with the whole window\'s text, larger with the zoom', {
+        width: 1920,
+        height: 1080,
+        skip: chromiumOnly('a page\'s full screen and its pixel ratio need the DevTools protocol'),
+      },
+      async (page) => {
+        await waitForPrompt(page);
+        const before = await measure(page);
+        assert.equal(before.windowed, true, JSON.stringify(before));
+        await page.click('#full-screen');
+        await page.waitForFunction(() => document.fullscreenElement !== null);
+        const filled = await measure(page);
+        const what = `${JSON.stringify(before)} then ${JSON.stringify(filled)}`;
+        assert.deepEqual([filled.columns, filled.rows, filled.windowed], [80, 25, false], what);
+        // The whole 80 by 25 at the largest text: one of its sides as long as the screen's.
+        const box = await page.$eval('#console', (view) => view.getBoundingClientRect().toJSON());
+        assert.ok(
+            box.width >= 0.97 * 1920 || box.height >= 0.9 * (1080 - filled.titleBar),
+            `the console fills the screen; ${JSON.stringify(box)}; ${what}`);
+        assert.ok(filled.textSize >= 1.8 * before.textSize, what);
+        assert.equal(
+            await page.$eval('#full-screen', (button) => button.textContent), 'Leave full screen');
+        assert.equal(await page.evaluate(() => document.activeElement.id), 'keyboard');
+        // Zoomed to 150 %: the same screen is two thirds as many CSS pixels, each of 1.5.
+        await page.setViewport({width: 1280, height: 720, deviceScaleFactor: 1.5});
+        await page.waitForFunction(
+            (size) => parseFloat(getComputedStyle(document.getElementById('console')).fontSize) >
+                0.9 * size,
+            {timeout: 5000}, filled.textSize);
+        const zoomed = await measure(page);
+        assert.ok(
+            zoomed.columns < 80 && zoomed.columnsFit && !zoomed.sideways, JSON.stringify(zoomed));
+        await page.click('#full-screen');
+        await page.waitForFunction(() => document.fullscreenElement === null);
+        await page.setViewport({width: 1920, height: 1080, deviceScaleFactor: 1});
+        await page.waitForFunction(
+            () => document.querySelector('.window').classList.contains('windowed'));
+      });
+
   play(
       'starts again below the game before, which Copy and print then hold',
       {skip: chromiumOnly('the store is read through the copy the DevTools protocol sends')},
@@ -761,11 +803,12 @@ describe(`the drill's page (${FORM})`, () => {
             const title = document.getElementById('title');
             const style = getComputedStyle(row);
             return {
-              buttons: [...document.querySelectorAll('.title-buttons button')].map((button) => {
-                const box = button.getBoundingClientRect();
-                return box.left >= 0 && box.right <= innerWidth && box.width >= 44 &&
-                    box.height >= 44 && button.scrollWidth <= button.clientWidth;
-              }),
+              buttons: [...document.querySelectorAll('.title-buttons button:not([hidden])')].map(
+                  (button) => {
+                    const box = button.getBoundingClientRect();
+                    return box.left >= 0 && box.right <= innerWidth && box.width >= 44 &&
+                        box.height >= 44 && button.scrollWidth <= button.clientWidth;
+                  }),
               title: {shown: title.clientWidth, whole: title.scrollWidth},
               room:
                   row.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight),

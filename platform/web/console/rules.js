@@ -142,14 +142,18 @@ export function dragLines(from, y, lineHeight) {
 // largest at which all 80 columns and 25 lines fit, within the limits; held in the hand, the
 // 25 lines alone set it, as larger text matters more there than all the columns. fitted is the
 // size before the smallest is applied, largest the limit, which together say whether the whole
-// window fits.
-export function textSize({room, drawn, rem, inHand, columns, rows}) {
+// window fits. In full screen (a teacher's projector), fullScreen is how far the browser has been
+// zoomed since it began: the text is as large as shows the whole 80 by 25 there, with no limit,
+// times that, so that the zoom still enlarges it (fewer columns then).
+export function textSize({room, drawn, rem, inHand, columns, rows, fullScreen = null}) {
   const columnWidth = drawn.unspacedWidth / drawn.size;
   const lineHeight = drawn.unspacedHeight / drawn.size;
-  const largest = (!inHand ? LARGEST_TEXT : LARGEST_TOUCH_TEXT) * rem;
+  const largest =
+      fullScreen !== null ? Infinity : (!inHand ? LARGEST_TEXT : LARGEST_TOUCH_TEXT) * rem;
   const linesSize = room.height / lineHeight / rows;
   const whole = Math.min(room.width / columnWidth / columns, linesSize);
-  const fitted = Math.min(!inHand ? whole : linesSize, largest);
+  const fitted =
+      fullScreen !== null ? whole * fullScreen : Math.min(!inHand ? whole : linesSize, largest);
   const size = Math.max(SMALLEST_TEXT * rem, Math.floor(fitted * 100) / 100);
   return {size, fitted, largest};
 }

@@ -34,6 +34,7 @@ export function openConsoleWindow() {
   const startAgain = document.getElementById('start-again');
   const copyAll = document.getElementById('copy-all');
   const more = document.getElementById('more');
+  const fullScreen = document.getElementById('full-screen');
   const printed = document.getElementById('printed');
   // What the page's own buttons did, for assistive tools, apart from the drill's log.
   const pageStatus = document.getElementById('page-status');
@@ -456,6 +457,30 @@ export function openConsoleWindow() {
     return probe;
   });
 
+  // ---- Full screen, for a teacher's projector
+
+  // The page's full screen, or the browser's own, fills the screen with the console at the
+  // largest text that shows all 80 columns and 25 lines; the browser's zoom then still enlarges
+  // it, from the pixel ratio the full screen began at. A touch screen has no button for it: its
+  // console fills the screen already.
+  const browsersFullScreen = matchMedia('(display-mode: fullscreen)');
+  let fullScreenRatio = null;
+  const inFullScreen = () => Boolean(document.fullscreenElement) || browsersFullScreen.matches;
+
+  function onFullScreenChange() {
+    fullScreenRatio = inFullScreen() ? window.devicePixelRatio : null;
+    fullScreen.textContent = document.fullscreenElement ? 'Leave full screen' : 'Full screen';
+    fitToPage();
+  }
+
+  function onFullScreen() {
+    if (document.fullscreenElement) {
+      document.exitFullscreen();
+    } else {
+      document.documentElement.requestFullscreen().catch(() => {});
+    }
+  }
+
   // Beside it, the cell without the reader's own letter spacing and line height, which chooses the
   // text's size: spacing asked for makes room around the letters, and never makes them smaller.
   function measureCell() {
@@ -493,14 +518,27 @@ export function openConsoleWindow() {
     view.style.position = 'absolute';
     const viewStyle = getComputedStyle(view);
     const padding = parseFloat(viewStyle.paddingLeft) + parseFloat(viewStyle.paddingRight);
-    const room = {width: screenArea.clientWidth - padding, height: screenArea.clientHeight};
+    // Never more than there is: clientWidth and clientHeight round, and a row a fraction of a
+    // pixel too tall for the room would be cut.
+    const area = screenArea.getBoundingClientRect();
+    const room = {
+      width: Math.min(screenArea.clientWidth, area.width) - padding,
+      height: Math.min(screenArea.clientHeight, area.height),
+    };
     view.style.position = '';
     // A touch screen keeps its sizing once the keypad has gone with the drill, so the text at the
     // end is no smaller than during the game and the console fills the keypad's room.
     const inHand = keypad.touchScreen();
     const rem = parseFloat(getComputedStyle(document.documentElement).fontSize);
-    const sized =
-        rules.textSize({room, drawn: measureCell(), rem, inHand, columns: COLUMNS, rows: ROWS});
+    const sized = rules.textSize({
+      room,
+      drawn: measureCell(),
+      rem,
+      inHand,
+      columns: COLUMNS,
+      rows: ROWS,
+      fullScreen: fullScreenRatio === null ? null : window.devicePixelRatio / fullScreenRatio,
+    });
     const fontSize = `${sized.size / rem}rem`;
     view.style.fontSize = fontSize;
     for (const probe of probes) {
@@ -541,6 +579,9 @@ export function openConsoleWindow() {
     view.style.width = `${shape.width}px`;
     view.style.height = `${shape.height}px`;
     frame.classList.toggle('windowed', shape.windowed);
+    // Offered where it enlarges the text: a window standing in a screen larger than it needs.
+    fullScreen.hidden =
+        !document.fullscreenEnabled || keypad.touchScreen() || !(shape.windowed || inFullScreen());
     consoleText.resize(shape.columns, shape.rows);
     draw();
     // Shown from its first fitting on, so that the page opens in its final layout.
@@ -559,6 +600,9 @@ export function openConsoleWindow() {
   }, {passive: true});
   view.addEventListener('touchmove', onTouchMove, {passive: false});
   startAgain.addEventListener('click', onStartAgain);
+  fullScreen.addEventListener('click', onFullScreen);
+  document.addEventListener('fullscreenchange', onFullScreenChange);
+  browsersFullScreen.addEventListener?.('change', onFullScreenChange);
   copyAll.addEventListener('click', onCopyAll);
   more.addEventListener('click', onMore);
   document.addEventListener('copy', onCopy);
