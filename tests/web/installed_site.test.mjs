@@ -577,9 +577,19 @@ describe(`a page that cannot start says why (${BROWSER})`, () => {
                   status}\\)[^]*check\\.html`),
         })),
     // A browser without a feature the page can do without, or one it cannot: each taken away
-    // before the page's scripts run, in either form. Without ResizeObserver (Safari before 13.1,
-    // as on iPads kept on iOS 12) the drill plays; without WebAssembly it says why.
-    ...[['ResizeObserver', /How big is the biggest sum you want to compute \(4-99\)\?/],
+    // before the page's scripts run, in either form. Without what the oldest browsers it plays in
+    // lack (Safari 12 on iPads kept on iOS 12, Chrome 70, Firefox 68) the drill plays: the
+    // ResizeObserver and the MediaQueryList's addEventListener of Safari 13.1 and 14, the visual
+    // viewport of Firefox 91, WebAssembly.instantiateStreaming of Safari 15, the full screen of
+    // Safari 16.4, and queueMicrotask and Element.replaceChildren, which the page once used.
+    // Without WebAssembly it says why.
+    ...[...['ResizeObserver', 'MediaQueryList.prototype.addEventListener', 'visualViewport',
+            'WebAssembly.instantiateStreaming', 'Document.prototype.fullscreenEnabled',
+            'Element.prototype.requestFullscreen', 'queueMicrotask',
+            'Element.prototype.replaceChildren']
+            .map(
+                (feature) =>
+                    [feature, /How big is the biggest sum you want to compute \(4-99\)\?/]),
         [
           'WebAssembly',
           /The drill cannot run in this browser: it needs WebAssembly[^]*Try another browser, or a newer one\. At school, ask your teacher or the school's IT\./,
@@ -596,7 +606,14 @@ describe(`a page that cannot start says why (${BROWSER})`, () => {
                       (page) =>
                           page.evaluateOnNewDocument(
                               (feature) => {
-                                delete window[feature];
+                                // Made undefined where it stands, as one inherited (the
+                                // MediaQueryList's addEventListener is the EventTarget's) is
+                                // there all the same once deleted.
+                                const path = feature.split('.');
+                                const name = path.pop();
+                                Object.defineProperty(
+                                    path.reduce((object, key) => object[key], window), name,
+                                    {value: undefined, configurable: true, writable: true});
                               },
                               feature),
                   shows,

@@ -43,7 +43,12 @@ export function consoleKeypad(keyboard, type, running) {
     touchScreen: () => coarsePointer.matches,
     // A pointer of another kind, a mouse plugged in or taken away, calls onChange.
     onPointerChange(onChange) {
-      coarsePointer.addEventListener('change', onChange);
+      // Safari before 14 (iPads kept on iOS 12 and 13) has only the older addListener.
+      if (coarsePointer.addEventListener) {
+        coarsePointer.addEventListener('change', onChange);
+      } else {
+        coarsePointer.addListener(onChange);
+      }
     },
   };
 }

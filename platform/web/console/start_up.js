@@ -104,8 +104,9 @@ export function startDrill({createDrill, wasm, started = () => {}}) {
         return;
       }
       const type = (response.headers.get('Content-Type') || '').split(';')[0].trim();
+      // Safari before 15 (iPads kept on iOS 12) compiles from the bytes alone.
       compiled(
-          type === 'application/wasm' ?
+          type === 'application/wasm' && WebAssembly.instantiateStreaming ?
               WebAssembly.instantiateStreaming(response, imports) :
               response.arrayBuffer().then((bytes) => WebAssembly.instantiate(bytes, imports)));
     }, noAnswer);

@@ -602,6 +602,7 @@ export function openConsoleWindow() {
   startAgain.addEventListener('click', onStartAgain);
   fullScreen.addEventListener('click', onFullScreen);
   document.addEventListener('fullscreenchange', onFullScreenChange);
+  // Safari before 14 has only the older addListener; full screen is not offered there anyway.
   browsersFullScreen.addEventListener?.('change', onFullScreenChange);
   copyAll.addEventListener('click', onCopyAll);
   more.addEventListener('click', onMore);
