@@ -579,6 +579,7 @@ export function openConsoleWindow() {
     view.style.width = `${shape.width}px`;
     view.style.height = `${shape.height}px`;
     frame.classList.toggle('windowed', shape.windowed);
+    frame.classList.toggle('full-screen-window', fullScreenRatio !== null);
     // Offered where it enlarges the text: a window standing in a screen larger than it needs.
     fullScreen.hidden =
         !document.fullscreenEnabled || keypad.touchScreen() || !(shape.windowed || inFullScreen());
