@@ -441,15 +441,16 @@ async function pastes(browser) {
   return {median: median(times), slowest: Math.max(...times)};
 }
 
-// A paste of 20 MB of one line, into an empty line and into one already at its room: the line
-// full, only a line break could still be taken, so the second must cost no more than the first.
-// Medians of a few each, from the paste event until its frame is drawn.
+// A paste of 20 MB of one line into a line already at its room, against a paste of that room's
+// 512 characters into an empty line: the line full, only a line break could still be taken, so
+// the first must cost no more than twice the second, however long the paste. Medians of a few
+// each, from the paste event until its frame is drawn.
 const FULL_PASTES = 5;
 const FULL_PASTED = 20 * 1000 * 1000;
 async function fullLinePastes(browser) {
   const times = {empty: [], full: []};
   for (let run = 0; run < FULL_PASTES; ++run) {
-    progress('pastes of 20 MB into an empty and a full line', run, FULL_PASTES);
+    progress('pastes into a full line and an empty one', run, FULL_PASTES);
     for (const line of ['empty', 'full']) {
       const page = await newPage(browser);
       try {
@@ -457,6 +458,7 @@ async function fullLinePastes(browser) {
         await waitForText(page, ending(PROMPT_END));
         times[line].push(await page.evaluate(
             (length, full) => new Promise((resolve) => {
+              const LINE_ROOM = 512;
               const paste = (text) => {
                 const data = new DataTransfer();
                 data.setData('text/plain', text);
@@ -469,7 +471,7 @@ async function fullLinePastes(browser) {
               }
               requestAnimationFrame(() => {
                 const start = performance.now();
-                paste('8'.repeat(length));
+                paste('8'.repeat(full ? length : LINE_ROOM));
                 requestAnimationFrame(() => {
                   const drawn = new MessageChannel();
                   drawn.port1.onmessage = () => resolve(performance.now() - start);
@@ -483,7 +485,7 @@ async function fullLinePastes(browser) {
       }
     }
   }
-  progress('pastes of 20 MB into an empty and a full line', FULL_PASTES, FULL_PASTES);
+  progress('pastes into a full line and an empty one', FULL_PASTES, FULL_PASTES);
   return {empty: median(times.empty), full: median(times.full)};
 }
 
@@ -912,10 +914,10 @@ const met = [
   row(`a paste of 1,000,000 characters, slowest of ${PASTES}`, paste.slowest.toFixed(1), 'ms',
       '<= 100 ms', paste.slowest <= 100),
   figureRow(
-      `a paste of 20 MB into an empty line, median of ${FULL_PASTES}`, fullPaste.empty.toFixed(1),
+      `a paste of 20 MB into a full line, median of ${FULL_PASTES}`, fullPaste.full.toFixed(1),
       'ms'),
-  row(`  into a full line / into an empty one`, (fullPaste.full / fullPaste.empty).toFixed(2), '',
-      '<= 2', fullPaste.full <= 2 * fullPaste.empty),
+  row(`  against the line's room into an empty line`, (fullPaste.full / fullPaste.empty).toFixed(2),
+      '', '<= 2', fullPaste.full <= 2 * fullPaste.empty),
   row(`the site's first visit to the prompt, median of ${RETURNS}`, visits.first.median.toFixed(1),
       'ms', '<= 500 ms', visits.first.median <= 500),
   ...[['up', 'up'], ['gone', 'gone'], ['silent', 'never answering']].map(
