@@ -67,13 +67,17 @@ export const BROWSER = process.env.ADDITION_DRILL_BROWSER ?? 'chromium';
 // pixels: minimum, the least any text is drawn at, and standard, the size of text the page does
 // not size (16 unless set); each engine keeps them its own way. args are chromium's, beside its
 // own. trusted, {ca, spki} of makeCertificates (servers.mjs), has chromium and firefox trust the
-// tests' https server; firefox keeps the trust in its profile, so it needs a userDataDir.
-export async function launchBrowser({userDataDir, fonts, args: more = [], trusted} = {}) {
+// tests' https server; firefox keeps the trust in its profile, so it needs a userDataDir. The
+// host names in loopback are found on 127.0.0.1, as a school's server name is found on its network:
+// chromium by its resolver's rules, firefox by its own list of names it takes for the machine.
+export async function launchBrowser(
+    {userDataDir, fonts, args: more = [], trusted, loopback = []} = {}) {
   if (BROWSER === 'webkit') {
     return (await import('./webkit_driver.mjs')).launch({userDataDir, fonts});
   }
   if (BROWSER === 'firefox') {
     if (trusted) {
+      mkdirSync(userDataDir, {recursive: true});
       const nss = (...args) => execFileSync('certutil', ['-d', `sql:${userDataDir}`, ...args]);
       nss('-N', '--empty-password');
       nss('-A', '-n', 'addition-drill tests', '-t', 'C,,', '-i', trusted.ca);
@@ -83,9 +87,10 @@ export async function launchBrowser({userDataDir, fonts, args: more = [], truste
       executablePath: process.env.ADDITION_DRILL_FIREFOX ?? '/usr/bin/firefox-esr',
       headless: true,
       userDataDir,
-      extraPrefsFirefox: fonts && {
-        ...(fonts.minimum && {'font.minimum-size.x-western': fonts.minimum}),
-        ...(fonts.standard && {'font.size.variable.x-western': fonts.standard}),
+      extraPrefsFirefox: {
+        ...(fonts?.minimum && {'font.minimum-size.x-western': fonts.minimum}),
+        ...(fonts?.standard && {'font.size.variable.x-western': fonts.standard}),
+        ...(loopback.length > 0 && {'network.dns.localDomains': loopback.join(',')}),
       },
     });
   }
@@ -101,7 +106,11 @@ export async function launchBrowser({userDataDir, fonts, args: more = [], truste
   }
   const args = [
     '--no-first-run', '--no-default-browser-check',
-    ...(trusted ? [`--ignore-certificate-errors-spki-list=${trusted.spki}`] : []), ...more
+    ...(trusted ? [`--ignore-certificate-errors-spki-list=${trusted.spki}`] : []),
+    ...(loopback.length > 0 ?
+            [`--host-resolver-rules=${loopback.map((host) => `MAP ${host} 127.0.0.1`).join(',')}`] :
+            []),
+    ...more
   ];
   // Chromium's sandbox refuses to run as root; any other user keeps it.
   if (process.getuid?.() === 0) {

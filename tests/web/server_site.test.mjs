@@ -72,12 +72,7 @@ before(async () => {
       workerOf(join(ROOT, 'fallback')).files.find((name) => name.endsWith('.wasm'))));
   tls = makeCertificates(join(DIR, 'tls'));
   server = await startServer(SERVER, {dir: join(DIR, SERVER), root: ROOT, tls});
-  browser = await launchBrowser({
-    args: [
-      `--ignore-certificate-errors-spki-list=${tls.spki}`,
-      `--host-resolver-rules=MAP ${HOST} 127.0.0.1`,
-    ],
-  });
+  browser = await launchBrowser({trusted: tls, loopback: [HOST]});
 });
 after(async () => {
   await browser?.close();
