@@ -1,9 +1,11 @@
-// The site on a real web server as a school puts it up (servers.mjs): Debian's nginx, Apache or
-// lighttpd (ADDITION_DRILL_SERVER), started once for all the checks, over https from a host name
-// with a certificate chromium is told to trust, the site in folders beside a school's home page at
-// /. In chromium only: the checks are of what the server sends and the worker does with it, and
-// chromium alone here can be told to trust the tests' certificate and to find school.test on
-// 127.0.0.1 without a change to the machine.
+// The site on a real web server as a school puts it up (servers.mjs): Debian's nginx, Apache,
+// lighttpd or Caddy (ADDITION_DRILL_SERVER), started once for all the checks, over https from a
+// host name with a certificate of the tests' own certificate authority, the site in folders beside
+// a school's home page at /. In chromium and firefox-esr, each told to trust the authority and to
+// find school.test on 127.0.0.1 (launchBrowser's trusted and loopback), which WebKit's driver
+// cannot be told. Firefox, trusting it, takes the drill's Strict-Transport-Security and from then
+// on every address of the host over https, as a learner's browser does, so the visits over plain
+// http are made in a browser of their own that has never met the https site.
 
 import assert from 'node:assert/strict';
 import {chmodSync, cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
@@ -56,7 +58,9 @@ const HOME = `<!doctype html><title>The school</title><p>The school's home page.
 const OTHER_APP = 'school-timetable-v2';
 
 let server;
+// The browser that visits over https, and the one for plain http, which never meets it.
 let browser;
+let plain;
 let tls;
 before(async () => {
   rmSync(DIR, {recursive: true, force: true});
@@ -72,16 +76,25 @@ before(async () => {
       workerOf(join(ROOT, 'fallback')).files.find((name) => name.endsWith('.wasm'))));
   tls = makeCertificates(join(DIR, 'tls'));
   server = await startServer(SERVER, {dir: join(DIR, SERVER), root: ROOT, tls});
-  browser = await launchBrowser({trusted: tls, loopback: [HOST]});
+  browser =
+      await launchBrowser({userDataDir: join(DIR, 'profile'), trusted: tls, loopback: [HOST]});
+  plain = await launchBrowser({userDataDir: join(DIR, 'plain-profile'), loopback: [HOST]});
 });
 after(async () => {
   await browser?.close();
+  await plain?.close();
   await server?.stop();
   rmSync(ROOT, {recursive: true, force: true});
 });
 
+// The browser for https or plain http, and the folder's address in it.
+const over = (http) => http ? {browser: plain, base: server.httpUrl} : {browser, base: server.url};
+
 // A page of the folder, opened in a context of its own, the drill at its prompt.
-const open = (folder, {base = server.url} = {}) => openDrill(browser, `${base}${folder}/`);
+const open = (folder, {http = false} = {}) => {
+  const {browser, base} = over(http);
+  return openDrill(browser, `${base}${folder}/`);
+};
 
 // The page reported no error and kept its policy; it closes.
 async function closeSound(page) {
@@ -146,7 +159,9 @@ async function uploaded(folder) {
 }
 
 describe(
-    `the site on ${SERVER} (${BROWSER})`, {skip: BROWSER !== 'chromium' && 'chromium only'}, () => {
+    `the site on ${SERVER} (${BROWSER})`,
+    {skip: BROWSER === 'webkit' && 'WebKit\'s driver cannot be told to trust the tests\' server'},
+    () => {
       it('is set up as doc/web.md tells IT, word for word', () => {
         const doc = readFileSync(new URL('../../doc/web.md', import.meta.url), 'utf8');
         const conf = readFileSync(
@@ -298,7 +313,7 @@ describe(
       it('plays a new build whole at a reload over plain http, every file cached for a year',
          async () => {
            const served = join(ROOT, 'cached');
-           const page = await open('cached', {base: server.httpUrl});
+           const page = await open('cached', {http: true});
            try {
              await visit(page);
              // The servers tell a file's change by its time to the second: an upload within the
@@ -451,11 +466,12 @@ describe(
       for (const {folder, http = false, problems, warnings, oks = []} of CHECKS) {
         const how = http ? 'over plain http' : 'as it is served';
         it(`check.html reports ${folder}/ ${how}`, async () => {
+          const {browser, base} = over(http);
           const context = await browser.createBrowserContext();
           try {
             const page = await context.newPage();
             await watchPolicy(page);
-            await page.goto(`${http ? server.httpUrl : server.url}${folder}/check.html`);
+            await page.goto(`${base}${folder}/check.html`);
             await page.waitForSelector('#checked', {timeout: 10000});
             const lines =
                 await page.$$eval('#report li', (items) => items.map((item) => item.textContent));
@@ -514,11 +530,19 @@ describe(
       // What check.html calls a problem on the folders with a file mistyped under nosniff, in the
       // browser itself: its script refused, the drill never starts and its page says so; its style
       // sheet refused, it starts, its console measured a character wide, the prompt unreadable.
+      // The browser's refusal, in its own words: chromium's is a message of its console, firefox's
+      // an error of the page, the same for a script as for a style sheet.
+      const FIREFOX_REFUSAL = new RegExp(
+          '^The resource from “.*” was blocked due to MIME type \\(“text/plain”\\) mismatch ' +
+          '\\(X-Content-Type-Options: nosniff\\)');
       const REFUSED = [
         {
           folder: 'nosniff',
           what: 'never starts, and says so, with its script',
-          refusal: /^Refused to execute script .*\('text\/plain'\) is not executable/,
+          refusal: {
+            chromium: /^Refused to execute script .*\('text\/plain'\) is not executable/,
+            firefox: FIREFOX_REFUSAL,
+          },
           shows: (page) => page.waitForFunction(
               () => {
                 const word = document.getElementById('not-started');
@@ -531,7 +555,10 @@ describe(
         {
           folder: 'unstyled',
           what: 'starts with a screen that cannot be read, with its style sheet',
-          refusal: /^Refused to apply style .*\('text\/plain'\) is not a supported stylesheet/,
+          refusal: {
+            chromium: /^Refused to apply style .*\('text\/plain'\) is not a supported stylesheet/,
+            firefox: FIREFOX_REFUSAL,
+          },
           shows: async (page) => {
             await waitForLoggedPrompt(page);
             const lines = await screenLines(page);
@@ -551,10 +578,12 @@ describe(
             const page = await context.newPage();
             const said = [];
             page.on('console', (message) => said.push(message.text()));
+            page.on('pageerror', (error) => said.push(error.message));
             await page.goto(`${server.url}${folder}/`);
             await shows(page);
             assert.ok(
-                said.some((text) => refusal.test(text) && text.includes(name)), said.join('\n'));
+                said.some((text) => refusal[BROWSER].test(text) && text.includes(name)),
+                said.join('\n'));
           } finally {
             await context.close();
           }
@@ -563,7 +592,7 @@ describe(
 
       it('plays over plain http from a host name, with no worker: not a secure context',
          async () => {
-           const page = await open('drill', {base: server.httpUrl});
+           const page = await open('drill', {http: true});
            try {
              assert.deepEqual(
                  await page.evaluate(() => ({
