@@ -177,7 +177,8 @@ describe(
            await home.goto(server.url);
            assert.match(await home.title(), /its own inline script ran/);
            await home.evaluate((name) => caches.open(name), OTHER_APP);
-           const page = await open('drill');
+           // Beside the home page, where the worker could reach its page and its caches.
+           const page = await openDrill(browser, `${server.url}drill/`, {}, {beside: home});
            try {
              await controlled(page);
              const where = await page.evaluate(
