@@ -373,6 +373,11 @@ describe(
       const refused = (file, does) => new RegExp(
           `^PROBLEM: ${file} \\(\\d+ bytes, text/plain, .*\\): sent as text/plain with ` +
           `"X-Content-Type-Options: nosniff": the browser refuses to ${does}`);
+      // What plain http from a host name costs, in every folder.
+      const OVER_HTTP = [
+        /^WARNING: not a secure context \(plain http from a host name\)/,
+        /^WARNING: this browser keeps no service worker here/,
+      ];
       const CHECKS = [
         {
           folder: 'drill',
@@ -434,8 +439,7 @@ describe(
           http: true,
           problems: [],
           warnings: [
-            /^WARNING: not a secure context \(plain http from a host name\)/,
-            /^WARNING: this browser keeps no service worker here/,
+            ...OVER_HTTP,
           ],
           oks: [/^OK: the security headers are set\.$/],
         },
@@ -444,8 +448,7 @@ describe(
           http: true,
           problems: [FALLBACK],
           warnings: [
-            /^WARNING: not a secure context \(plain http from a host name\)/,
-            /^WARNING: this browser keeps no service worker here/,
+            ...OVER_HTTP,
             toSet('X-Content-Type-Options', ...SECURITY),
             ...WHOLE_AT_EACH_VISIT,
           ],
@@ -455,8 +458,7 @@ describe(
           http: true,
           problems: [],
           warnings: [
-            /^WARNING: not a secure context \(plain http from a host name\)/,
-            /^WARNING: this browser keeps no service worker here/,
+            ...OVER_HTTP,
             /^WARNING: sw\.js is sent with "Cache-Control: public, max-age=31536000, immutable"/,
             /^WARNING: index\.html .*kept long by browsers/,
             toSet('X-Content-Type-Options', ...SECURITY),
