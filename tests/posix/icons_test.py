@@ -19,23 +19,31 @@ COLOURS = {(0, 0, 0), (0xC0, 0xC0, 0xC0), (0x5A, 0x5A, 0x5A)}
 
 
 def png_pixels(path):
-    """The width, the height and the rows of (r, g, b, a) of an 8-bit, non-interlaced PNG."""
+    """The width, the height and the rows of (r, g, b, a) of a non-interlaced PNG: colour of 8
+    bits with or without alpha, or a palette of 1 to 8 bits with its transparency."""
     with open(path, "rb") as f:
         data = f.read()
     assert data[:8] == b"\x89PNG\r\n\x1a\n", path
-    at, idat = 8, b""
+    at, idat, palette, alphas = 8, b"", [], b""
     while at < len(data):
         (length,) = struct.unpack(">I", data[at : at + 4])
         kind, body = data[at + 4 : at + 8], data[at + 8 : at + 8 + length]
         if kind == b"IHDR":
             width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
-            assert depth == 8 and colour in (2, 6) and interlace == 0, (depth, colour, interlace)
+            assert interlace == 0 and (
+                (colour in (2, 6) and depth == 8) or (colour == 3 and depth in (1, 2, 4, 8))
+            ), (depth, colour, interlace)
+        elif kind == b"PLTE":
+            palette = [tuple(body[i : i + 3]) for i in range(0, len(body), 3)]
+        elif kind == b"tRNS":
+            alphas = body
         elif kind == b"IDAT":
             idat += body
         at += 12 + length
-    channels = 4 if colour == 6 else 3
+    # The bytes a filter steps back by, and the bytes of a row.
+    channels = {6: 4, 2: 3, 3: 1}[colour]
+    stride = (width * channels * depth + 7) // 8
     raw = zlib.decompress(idat)
-    stride = width * channels
     rows, previous = [], bytearray(stride)
     for y in range(height):
         start = y * (stride + 1)
@@ -55,12 +63,22 @@ def png_pixels(path):
                 pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
                 guess = left if pa <= pb and pa <= pc else up if pb <= pc else corner
                 line[x] = (line[x] + guess) & 0xFF
-        rows.append(
-            [
-                tuple(line[x : x + 3]) + ((line[x + 3],) if channels == 4 else (255,))
-                for x in range(0, stride, channels)
+        if colour == 3:
+            per_byte = 8 // depth
+            indices = [
+                (line[x // per_byte] >> (8 - depth * (x % per_byte + 1))) & ((1 << depth) - 1)
+                for x in range(width)
             ]
-        )
+            rows.append(
+                [palette[i] + ((alphas[i],) if i < len(alphas) else (255,)) for i in indices]
+            )
+        else:
+            rows.append(
+                [
+                    tuple(line[x : x + 3]) + ((line[x + 3],) if channels == 4 else (255,))
+                    for x in range(0, stride, channels)
+                ]
+            )
         previous = line
     return width, height, rows
 
