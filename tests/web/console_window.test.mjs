@@ -314,7 +314,8 @@ async function answerMeasured(page) {
   return {sum, typing, judged: await measure(page)};
 }
 
-// The layout shift the page has had since it began to load, as chromium scores it.
+// The layout shift the page has had since it began to load, as chromium scores it: the entries
+// kept come to an observer soon after it starts watching: none within a second is none at all.
 const layoutShift = (page) =>
     page.evaluate(() => new Promise((resolve) => {
                     new PerformanceObserver((list) => {
@@ -356,6 +357,32 @@ describe(`the drill's page (${FORM})`, () => {
           assert.equal(await layoutShift(page), 0, 'the layout shifted as the page opened');
         }
       });
+
+  // The site's script coming late, as on a slow connection: the page has painted its style by
+  // then, and nothing drawn may move as the script fits the window. (The one file's script is in
+  // its page, and runs before the first paint.)
+  it('opens the site in its final layout though its script comes late', {
+    skip: FORM !== 'site' ? 'the one file\'s script is in its page' :
+                            chromiumOnly('the layout shift is scored by chromium alone'),
+  },
+     async () => {
+       const context = await browser.createBrowserContext();
+       try {
+         const page = await context.newPage();
+         await page.setViewport({width: 1366, height: 768});
+         await page.setRequestInterception(true);
+         page.on(
+             'request',
+             (request) => /\/index\.\w+\.js$/.test(new URL(request.url()).pathname) ?
+                 setTimeout(() => request.continue(), 500) :
+                 request.continue());
+         await page.goto(url);
+         await waitForPrompt(page);
+         assert.equal(await layoutShift(page), 0, 'the layout shifted as the script came');
+       } finally {
+         await context.close();
+       }
+     });
 
   // A teacher's projector: Full screen fills it with the whole 80 by 25 at the largest text that
   // shows it, and the zoom (here the pixel ratio, as a zoom changes it) enlarges it further.
@@ -824,7 +851,7 @@ describe(`the drill's page (${FORM})`, () => {
 
   play(
       'keeps the game\'s text: Ctrl+A and Ctrl+C copy the whole store, a drag its lines, the drill going on',
-      {width: 360, height: 640, deviceScaleFactor: 2}, async (page) => {
+      {width: 360, height: 640, deviceScaleFactor: 2}, async (page, t) => {
         // What each copy put in the clipboard, as the page handed it over.
         await page.evaluate(() => {
           window.copied = [];
@@ -837,22 +864,25 @@ describe(`the drill's page (${FORM})`, () => {
         // What reached the system's clipboard, where the engine lets a test read it: the page's
         // text must stand there, not the view's rows the browser would copy of itself. A file's
         // page cannot be let read it: a page of an address of the test's own reads it.
+        let reader = null;
+        t.after(() => reader?.close());
         const inClipboard = async (copied) => {
           if (BROWSER !== 'chromium') {
             return;
           }
-          const reader = await page.browser().newPage();
-          try {
+          if (reader === null) {
+            reader = await page.browser().newPage();
             await reader.setRequestInterception(true);
             reader.on(
                 'request', (request) => request.respond({contentType: 'text/html', body: ''}));
             await reader.goto('https://clipboard.test/');
             await reader.browserContext().overridePermissions(
                 'https://clipboard.test', ['clipboard-read']);
+          }
+          try {
             await reader.bringToFront();
             assert.equal(await reader.evaluate(() => navigator.clipboard.readText()), copied);
           } finally {
-            await reader.close();
             await page.bringToFront();
           }
         };
