@@ -142,6 +142,17 @@ function worker(build, {caches, server, open = new Set(), updates = []}) {
 }
 
 // A request of a page, answered: the file's bytes as text, or null when left to the server.
+// Build A installed and active, then build B's files uploaded beside A's, before B's install.
+async function uploadedOverA() {
+  const caches = fakeCaches();
+  const server = fakeServer(A.texts);
+  const before = worker(A, {caches, server});
+  await before.install();
+  await before.activate();
+  server.texts = {...A.texts, ...B.texts};
+  return {caches, server, before};
+}
+
 async function ask(rules, file, {navigate = false, clientId = '', resultingClientId = ''} = {}) {
   const after = [];
   const response = await rules.respond(
@@ -222,12 +233,7 @@ describe('the service worker\'s install', () => {
   ];
   for (const {why, answer = () => ({}), refuse = () => false, said} of FAILURES) {
     it(`fails, keeping the build before, with ${why}; the next try keeps the build`, async () => {
-      const caches = fakeCaches();
-      const server = fakeServer(A.texts);
-      const before = worker(A, {caches, server});
-      await before.install();
-      await before.activate();
-      server.texts = {...A.texts, ...B.texts};
+      const {caches, server, before} = await uploadedOverA();
       server.answer = answer;
       server.httpCache.clear();
       caches.refuse = refuse;
@@ -261,12 +267,7 @@ describe('the service worker\'s install', () => {
   // install tried again as the browser starts again puts every file, and no page opens on the
   // part put.
   it('takes a build for whole only once every file is in', async () => {
-    const caches = fakeCaches();
-    const server = fakeServer(A.texts);
-    const before = worker(A, {caches, server});
-    await before.install();
-    await before.activate();
-    server.texts = {...A.texts, ...B.texts};
+    const {caches, server} = await uploadedOverA();
     caches.hold = (url) => url.endsWith('/index.bbbb.js');
     worker(B, {caches, server}).install();
     await new Promise((resolve) => setTimeout(resolve, 50));
