@@ -31,10 +31,7 @@ target_link_options(addition-drill-program PRIVATE
   -sINITIAL_MEMORY=4194304
   -sEXPORTED_FUNCTIONS=_main
   -sEXPORTED_RUNTIME_METHODS=ccall
-  -sINCOMING_MODULE_JS_API=noInitialRun,onRuntimeInitialized,instantiateWasm
-  -sMIN_SAFARI_VERSION=120000
-  -sMIN_CHROME_VERSION=70
-  -sMIN_FIREFOX_VERSION=68)
+  -sINCOMING_MODULE_JS_API=noInitialRun,onRuntimeInitialized,instantiateWasm)
 
 # The page's modules, each room's: the console window, the site and the check page.
 file(GLOB_RECURSE ADDITION_DRILL_PAGE_SOURCES CONFIGURE_DEPENDS
