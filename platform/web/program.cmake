@@ -4,8 +4,10 @@
 # CMakeLists.txt here.
 set(web ${CMAKE_CURRENT_LIST_DIR})
 
-# Node runs the steps after linking, esbuild bundles the page's scripts.
+# Node runs the steps after linking, esbuild bundles the page's scripts, and binaryen's wasm-opt
+# keeps the WebAssembly of its first version.
 find_program(ADDITION_DRILL_NODE node REQUIRED NO_CMAKE_FIND_ROOT_PATH)
+find_program(ADDITION_DRILL_WASM_OPT wasm-opt REQUIRED NO_CMAKE_FIND_ROOT_PATH)
 find_program(ADDITION_DRILL_ESBUILD esbuild REQUIRED NO_CMAKE_FIND_ROOT_PATH)
 
 # The drill's reads and its pause wait on the page through Asyncify. Only the calls of the
@@ -32,6 +34,11 @@ target_link_options(addition-drill-program PRIVATE
   -sEXPORTED_FUNCTIONS=_main
   -sEXPORTED_RUNTIME_METHODS=ccall
   -sINCOMING_MODULE_JS_API=noInitialRun,onRuntimeInitialized,instantiateWasm)
+
+add_custom_command(TARGET addition-drill-program POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -DWASM_OPT=${ADDITION_DRILL_WASM_OPT} -DWASM=${program_folder}/index.wasm
+    -P ${web}/lower_webassembly.cmake
+  VERBATIM)
 
 # The page's modules, each room's: the console window, the site and the check page.
 file(GLOB_RECURSE ADDITION_DRILL_PAGE_SOURCES CONFIGURE_DEPENDS
