@@ -150,7 +150,12 @@ describe(`Orca in ${ENGINE}${WINDOW_MANAGER ? ' under a window manager' : ''}`, 
           // them. The learner types "12", sees it in the field, and takes it back.
           if (WINDOW_MANAGER && answer === 'right') {
             // Another window of the browser's takes the focus a moment, as a learner's click
-            // elsewhere does, and the learner comes back to the drill's.
+            // elsewhere does, and the learner comes back to the drill's. The entry just before,
+            // where it came within the moment the page allows for, is told again then.
+            givenAgain.push(...(await page.evaluate(() => window.logGot.at(-1)))
+                                .split('\n')
+                                .map((line) => line.trim())
+                                .filter(Boolean));
             const elsewhere = await browser.newPage({type: 'window'});
             await sleep(500);
             await elsewhere.close();
